@@ -1,0 +1,31 @@
+#include "engine/manifest.h"
+
+#include "support/paths.h"
+
+namespace {
+constexpr size_t kDigestTextLength = 64;
+}
+
+bool IsUsableManifestRoot(const JsonValue& root) {
+  return root.kind == JsonKind::Object && root.FindMember("files") != nullptr;
+}
+
+int32_t ManifestVersion(const JsonValue& root) { return (int32_t)(uint32_t)(uint64_t)root.GetInteger("version"); }
+
+void BuildManifest(const JsonValue& root, const std::u16string& installFolder, Manifest* out) {
+  out->version = ManifestVersion(root);
+  const JsonValue* files = root.FindMember("files");
+  if (!files || files->kind != JsonKind::Array) return;
+  out->entries.reserve(files->elements.size());
+  for (const JsonValue& element : files->elements) {
+    ManifestEntry entry;
+    entry.path = element.GetString("path");
+    entry.sha256 = element.GetString("sha256");
+    entry.size = element.GetInteger("size");
+    entry.csize = element.GetInteger("csize");
+    if (!ManifestPathToLocal(installFolder, entry.path, &entry.localPath)) continue;
+    if (entry.sha256.size() != kDigestTextLength) continue;
+    out->listedPaths.insert(entry.path);
+    out->entries.push_back(std::move(entry));
+  }
+}

@@ -1,0 +1,73 @@
+// File and folder calls. Paths are the system's local paths: UTF-16, absolute, backslash
+// separated. The POSIX twin maps each backslash to a slash, so one path form serves both.
+// Failing calls leave their reason in LastErrorCode(), to be shown with WindowsErrorText.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+struct PathInfo {
+  uint64_t size = 0;
+  uint64_t writeTime = 0;  // 100 ns units since 1601-01-01 UTC, as Windows counts
+  bool isDirectory = false;
+  bool readOnly = false;
+};
+
+// False when nothing exists at the path.
+bool GetPathInfo(const std::u16string& path, PathInfo* out);
+bool PathExists(const std::u16string& path);
+bool CreateFolder(const std::u16string& path);
+bool DeleteRegularFile(const std::u16string& path);
+bool ClearReadOnly(const std::u16string& path);
+// Renames over an existing target in one step.
+bool MoveReplacing(const std::u16string& from, const std::u16string& to);
+// Standard buffered stream on a wide path; mode as for fopen ("rb", "wb", "ab").
+FILE* OpenStream(const std::u16string& path, const char* mode);
+bool FreeDiskSpace(const std::u16string& folder, uint64_t* bytes);
+// A fresh empty folder for scratch files; the caller removes it.
+std::u16string MakeTempFolder();
+// Removes a folder and everything below it; used by tools and tests.
+void RemoveTree(const std::u16string& path);
+
+uint32_t LastErrorCode();
+// The system's own sentence for an error code, as it gives it (line end included), or empty.
+std::u16string SystemErrorText(uint32_t code);
+
+// Sequential reader of one file that others may go on reading and writing meanwhile.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  bool Open(const std::u16string& path);
+  // False on a read error; *got is 0 at the end of the file.
+  bool Read(void* buffer, size_t capacity, size_t* got);
+  void Close();
+
+ private:
+  intptr_t handle_ = -1;
+};
+
+// Writer of a new file (created or truncated), unshared while open.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  bool Create(const std::u16string& path);
+  bool Write(const void* data, size_t length);
+  // False when the data could not be committed; the file is closed either way.
+  bool Close();
+  bool IsOpen() const { return handle_ != -1; }
+
+ private:
+  intptr_t handle_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds mbedTLS and, for the Windows targets, zlib (Linux uses the system's zlib1g-dev) into
+# .deps/install/<target>: linux, win32 (the shipped build) and win64 (the build whose tests run
+# under Wine). A target is rebuilt only when its stamp (the pinned versions and this
+# script) changes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/deps.env"
+deps=${CORVANE_DEPS_DIR:-$root/.deps}
+"$root/scripts/fetch-sources.sh"
+
+stamp_text="mbedtls=$MBEDTLS_DEB_VERSION zlib=$ZLIB_DEB_VERSION script=$(sha256sum "$0" | cut -c1-16)"
+
+# TLS 1.2 is the only protocol the client speaks; 3.6 enables 1.3 by default, which nginx would
+# negotiate and which would need PSA initialisation in every thread.
+configure_mbedtls() {
+  local cfg=$deps/src/mbedtls/include/mbedtls/mbedtls_config.h
+  grep -q '^//corvane$' "$cfg" && return
+  sed -i -E \
+    -e 's@^#define (MBEDTLS_SSL_PROTO_TLS1_3|MBEDTLS_SSL_TLS1_3_COMPATIBILITY_MODE|MBEDTLS_SSL_EARLY_DATA)$@//&@' \
+    "$cfg"
+  echo '//corvane' >> "$cfg"
+}
+
+build_target() { # linux | win32
+  local t=$1 prefix=$deps/install/$1
+  if [ -f "$prefix/.stamp" ] && [ "$(cat "$prefix/.stamp")" = "$stamp_text" ]; then
+    return
+  fi
+  echo "building dependencies for $t"
+  rm -rf "$prefix" "$deps/build/$t"
+  local toolchain=() cross=
+  case $t in
+    win32) cross=i686-w64-mingw32 ;;
+    win64) cross=x86_64-w64-mingw32 ;;
+  esac
+  [ -n "$cross" ] && toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-${cross%%-*}.cmake")
+  cmake -S "$deps/src/mbedtls" -B "$deps/build/$t/mbedtls" -G Ninja "${toolchain[@]}" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DENABLE_TESTING=OFF -DENABLE_PROGRAMS=OFF -DUSE_SHARED_MBEDTLS_LIBRARY=OFF \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DMBEDTLS_FATAL_WARNINGS=OFF > /dev/null
+  cmake --build "$deps/build/$t/mbedtls" --target install > /dev/null
+  if [ -n "$cross" ]; then
+    local zb=$deps/build/$t/zlib
+    rm -rf "$zb" && cp -r "$deps/src/zlib" "$zb"
+    (cd "$zb" && for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback \
+        inffast inflate inftrees trees uncompr zutil; do
+      "$cross-gcc-posix" -O2 -c "$c.c" -o "$c.o"
+    done && "$cross-ar" rcs libz.a ./*.o)
+    mkdir -p "$prefix/include" "$prefix/lib"
+    cp "$zb/zlib.h" "$zb/zconf.h" "$prefix/include/"
+    cp "$zb/libz.a" "$prefix/lib/"
+  fi
+  echo "$stamp_text" > "$prefix/.stamp"
+}
+
+configure_mbedtls
+for t in "${@:-linux win32 win64}"; do
+  for one in $t; do build_target "$one"; done
+done

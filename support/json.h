@@ -1,0 +1,39 @@
+// The small JSON reader for the server's two documents: strict about structure (no trailing
+// commas, no comments, only white space after the value), lenient about tokens, and never nested
+// deeper than kMaxJsonDepth.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class JsonKind : int32_t { Null = 0, Bool = 1, Number = 2, String = 3, Array = 4, Object = 5 };
+
+struct JsonMember;
+
+struct JsonValue {
+  JsonKind kind = JsonKind::Null;
+  bool boolValue = false;
+  double number = 0;
+  std::string text;
+  std::vector<JsonValue> elements;
+  std::vector<JsonMember> members;  // document order; duplicate keys kept
+
+  // The first member with exactly this key, or null when absent or not an object.
+  const JsonValue* FindMember(const char* key) const;
+  // A number member truncated toward zero; 0 when missing or of another kind.
+  int64_t GetInteger(const char* key) const;
+  // A copy of a string member; empty when missing or of another kind.
+  std::string GetString(const char* key) const;
+};
+
+struct JsonMember {
+  std::string key;
+  JsonValue value;
+};
+
+constexpr int32_t kMaxJsonDepth = 64;
+
+// True when one value was read and only white space follows it. On false the output may hold a
+// partial tree, which the caller discards.
+bool ParseDocument(const char* data, size_t length, JsonValue* out);

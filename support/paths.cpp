@@ -1,0 +1,55 @@
+#include "support/paths.h"
+
+#include "platform/files.h"
+#include "support/text.h"
+
+bool ManifestPathToLocal(std::u16string_view installFolder, std::string_view manifestPath, std::u16string* out) {
+  if (manifestPath.empty() || manifestPath.front() == '/') return false;
+  if (manifestPath.find_first_of("\\:") != std::string_view::npos) return false;
+  out->assign(installFolder);
+  size_t start = 0;
+  for (;;) {
+    size_t slash = manifestPath.find('/', start);
+    std::string_view segment = manifestPath.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    out->push_back(u'\\');
+    out->append(Utf8ToWide(segment));
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+std::string PercentEncodePath(std::string_view manifestPath) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(manifestPath.size() * 3);
+  for (unsigned char c : manifestPath) {
+    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                c == '_' || c == '.' || c == '~' || c == '/';
+    if (keep) {
+      out.push_back((char)c);
+      continue;
+    }
+    out.push_back('%');
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 15]);
+  }
+  return out;
+}
+
+void CreateParentDirectories(const std::u16string& filePath) {
+  size_t slash = filePath.rfind(u'\\');
+  if (slash == std::u16string::npos) return;
+  std::u16string parent = filePath.substr(0, slash);
+  if (platform::PathExists(parent)) return;
+  CreateParentDirectories(parent);
+  platform::CreateFolder(parent);
+}
+
+bool GetFileSizeAndTime(const std::u16string& path, uint64_t* size, uint64_t* writeTime) {
+  platform::PathInfo info;
+  if (!platform::GetPathInfo(path, &info) || info.isDirectory) return false;
+  *size = info.size;
+  *writeTime = info.writeTime;
+  return true;
+}

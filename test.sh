@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Installs what the project needs, builds every target and runs every test: the Linux tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows tests under Wine, and the JSON
+# fuzzer for a bounded time. Exits non-zero on any failure and ends with "N passed, N failed".
+set -uo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+cd "$root"
+build=${CORVANE_BUILD_DIR:-$root/build}
+deps=${CORVANE_DEPS_DIR:-$root/.deps}
+logs=$build/logs
+fuzz_seconds=${CORVANE_FUZZ_SECONDS:-20}
+
+step() { printf '== %s\n' "$*"; }
+die() { printf 'test.sh: %s\n' "$*" >&2; exit 1; }
+
+step "packages"
+./scripts/install-packages.sh || die "package installation failed"
+step "dependencies"
+./scripts/build-deps.sh || die "dependency build failed"
+mkdir -p "$logs"
+
+configure() { # dir, extra cmake arguments...
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$logs/configure-$(basename "$dir").log" 2>&1 ||
+      { cat "$logs/configure-$(basename "$dir").log"; die "configure of $dir failed"; }
+  fi
+}
+build_dir() { # dir
+  cmake --build "$1" > "$logs/build-$(basename "$1").log" 2>&1 ||
+    { grep -E 'error|FAILED' "$logs/build-$(basename "$1").log" | head -40; die "build of $1 failed"; }
+}
+
+step "build: linux (sanitizers)"
+configure "$build/linux-asan" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_DEPS_PREFIX="$deps/install/linux"
+build_dir "$build/linux-asan"
+step "build: linux (release, tools and benchmarks)"
+configure "$build/linux" -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=ON -DCORVANE_DEPS_PREFIX="$deps/install/linux"
+build_dir "$build/linux"
+step "build: windows 32-bit (shipped)"
+configure "$build/win32" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCORVANE_DEPS_PREFIX="$deps/install/win32"
+build_dir "$build/win32"
+step "build: windows 64-bit (tests under Wine)"
+configure "$build/win64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DCORVANE_DEPS_PREFIX="$deps/install/win64"
+build_dir "$build/win64"
+step "build: fuzzer"
+configure "$build/fuzz" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+build_dir "$build/fuzz"
+
+passed=0
+failed=0
+count() { # log: adds the log's gtest totals; a run that crashed counts one failure
+  local log=$1 rc=$2 p f
+  p=$(grep -oE '^\[  PASSED  \] [0-9]+ test' "$log" | grep -oE '[0-9]+' | tail -n 1)
+  f=$(grep -oE '^ ?[0-9]+ FAILED TESTS?' "$log" | grep -oE '[0-9]+' | tail -n 1)
+  passed=$((passed + ${p:-0}))
+  failed=$((failed + ${f:-0}))
+  if [ "$rc" -ne 0 ] && [ -z "$f" ]; then failed=$((failed + 1)); fi
+}
+
+step "shipped build is one 32-bit executable"
+for exe in "$build"/win32/tests/corvane_tests.exe; do
+  if ! file "$exe" | grep -q 'PE32 executable.*Intel 80386'; then
+    echo "$exe is not a PE32 i386 executable"; failed=$((failed + 1))
+  fi
+  foreign=$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ { print $3 }' |
+    grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|comctl32|ws2_32|bcrypt|opengl32|msvcrt|ole32|ntdll|comdlg32)\.dll$' || true)
+  if [ -n "$foreign" ]; then echo "$exe needs DLLs outside Windows: $foreign"; failed=$((failed + 1)); fi
+done
+
+step "tests: linux"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+"$build/linux-asan/tests/corvane_tests" --gtest_color=no > "$logs/tests-linux.log" 2>&1
+rc=$?
+grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$logs/tests-linux.log" | sort -u | head -40
+[ $rc -ne 0 ] && grep -E 'ERROR: |runtime error|Failure' -A5 "$logs/tests-linux.log" | head -60
+count "$logs/tests-linux.log" $rc
+
+step "tests: windows under wine"
+source scripts/wine-env.sh
+(cd "$build/win64/tests" && run_wine ./corvane_tests.exe --gtest_color=no) > "$logs/tests-wine.log" 2>&1
+rc=$?
+grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$logs/tests-wine.log" | sort -u | head -40
+[ $rc -ne 0 ] && grep -E 'Failure' -A5 "$logs/tests-wine.log" | head -60
+count "$logs/tests-wine.log" $rc
+
+step "fuzz: json reader for ${fuzz_seconds}s"
+mkdir -p "$build/fuzz/corpus-json"
+if "$build/fuzz/fuzz/json_fuzz" -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 \
+    -artifact_prefix="$build/fuzz/" "$build/fuzz/corpus-json" "$root/fuzz/corpus/json" > "$logs/fuzz-json.log" 2>&1; then
+  passed=$((passed + 1))
+  tail -n 1 "$logs/fuzz-json.log"
+else
+  failed=$((failed + 1))
+  grep -E 'ERROR|SUMMARY|crash|leak' "$logs/fuzz-json.log" | head -20
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,25 @@
+// A scratch folder for one test, removed with everything in it when the test ends.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+class TempFolder {
+ public:
+  TempFolder() : path_(platform::MakeTempFolder()) {}
+  ~TempFolder() { platform::RemoveTree(path_); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::u16string& path() const { return path_; }
+  // folder + "\" + name, with name written with backslashes.
+  std::u16string Child(std::u16string_view name) const { return path_ + u"\\" + std::u16string(name); }
+
+ private:
+  std::u16string path_;
+};
+
+// Writes bytes to a file, creating missing folders above it. Fails the test on error.
+void WriteTestFile(const std::u16string& path, std::string_view bytes);
+std::string ReadTestFile(const std::u16string& path);

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "helpers/temp_folder.h"
+#include "support/body_sink.h"
+#include "support/format.h"
+#include "support/paths.h"
+#include "support/text.h"
+
+namespace {
+
+TEST(ManifestPathToLocal, MapsSafePathsAndRejectsTheRest) {
+  struct Case {
+    const char* path;
+    bool ok;
+    const char16_t* local;
+  } cases[] = {
+      {"Data/Sub/x.bin", true, u"C:\\Game\\Data\\Sub\\x.bin"},
+      {"x", true, u"C:\\Game\\x"},
+      {"Data/.../x", true, u"C:\\Game\\Data\\...\\x"},
+      {"Data/..x", true, u"C:\\Game\\Data\\..x"},
+      {"Mapa ñ/a b.txt", true, u"C:\\Game\\Mapa \u00f1\\a b.txt"},
+      {"", false, nullptr},
+      {"/Data/x", false, nullptr},
+      {"Data\\x", false, nullptr},
+      {"C:/x", false, nullptr},
+      {"Data//x", false, nullptr},
+      {"Data/", false, nullptr},
+      {"./x", false, nullptr},
+      {"Data/./x", false, nullptr},
+      {"../x", false, nullptr},
+      {"Data/../x", false, nullptr},
+      {"..", false, nullptr},
+      {"Data/x:stream", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::u16string out;
+    EXPECT_EQ(ManifestPathToLocal(u"C:\\Game", c.path, &out), c.ok) << c.path;
+    if (c.ok) {
+      EXPECT_EQ(out, c.local) << c.path;
+    }
+  }
+}
+
+TEST(PercentEncodePath, KeepsUnreservedBytesAndSlashes) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Data/Sub-1_a.b~c.gz", "Data/Sub-1_a.b~c.gz"},
+      {"a b+c", "a%20b%2Bc"},
+      {"\xC3\xB1", "%C3%B1"},
+      {"%#?", "%25%23%3F"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PercentEncodePath(c.in), c.out) << c.in;
+}
+
+TEST(TextConversion, RoundTripsAndReplacesInvalidInput) {
+  EXPECT_EQ(Utf8ToWide(""), u"");
+  EXPECT_EQ(WideToUtf8(u""), "");
+  EXPECT_EQ(Utf8ToWide("a\xC3\xB1\xF0\x9F\x98\x80"), u"a\u00f1\U0001F600");
+  EXPECT_EQ(WideToUtf8(u"a\u00f1\U0001F600"), "a\xC3\xB1\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf8ToWide(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
+  EXPECT_EQ(Utf8ToWide("a\xFF"
+                       "b"),
+            u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToWide("\xC3"), u"\uFFFD");
+  EXPECT_EQ(WideToUtf8(std::u16string(1, (char16_t)0xD83D)), "\xEF\xBF\xBD");
+}
+
+TEST(FormatTexts, UseFixedUnitsAndAPoint) {
+  EXPECT_EQ(FormatTransferSize(1073741823), u"1024.0 MB");
+  EXPECT_EQ(FormatTransferSize(1073741824), u"1.00 GB");
+  EXPECT_EQ(FormatTransferSize(0), u"0.0 MB");
+  EXPECT_EQ(FormatTransferSize(-1048576), u"-1.0 MB");
+  EXPECT_EQ(FormatTransferSize(5LL * 1073741824 + 536870912), u"5.50 GB");
+  EXPECT_EQ(FormatGigabytes(209715200), u"0.2 GB");
+  EXPECT_EQ(FormatGigabytes(0), u"0.0 GB");
+  EXPECT_EQ(FormatInteger(-42), u"-42");
+  EXPECT_EQ(FormatInteger(28000), u"28000");
+}
+
+TEST(FormatTexts, WindowsErrorTextEndsInTheCode) {
+  std::u16string text = WindowsErrorText(5);
+  ASSERT_GE(text.size(), 6u);
+  EXPECT_EQ(text.substr(text.size() - 4), u" (5)");
+  EXPECT_NE(text[text.size() - 5], u'\n');
+  EXPECT_NE(text[text.size() - 5], u'\r');
+  EXPECT_NE(text[text.size() - 5], u' ');
+  EXPECT_EQ(text[text.size() - 5], u'.');
+  EXPECT_EQ(WindowsErrorText(0x7FFFFF01).substr(0, 2), u" (");
+}
+
+TEST(AppendBodyCapped, AcceptsUpTo64MiBExactly) {
+  std::string buffer(kMaxDocumentBytes - 1, 'x');
+  EXPECT_FALSE(AppendBodyCapped(&buffer, "ab", 2));
+  EXPECT_EQ(buffer.size(), kMaxDocumentBytes - 1);
+  EXPECT_TRUE(AppendBodyCapped(&buffer, "a", 1));
+  EXPECT_EQ(buffer.size(), kMaxDocumentBytes);
+  EXPECT_FALSE(AppendBodyCapped(&buffer, "a", 1));
+  EXPECT_TRUE(AppendBodyCapped(&buffer, "", 0));
+}
+
+TEST(LocalFiles, CreatesParentsOutermostFirst) {
+  TempFolder root;
+  std::u16string file = root.Child(u"a\\b\\c.txt");
+  CreateParentDirectories(file);
+  platform::PathInfo info;
+  ASSERT_TRUE(platform::GetPathInfo(root.Child(u"a"), &info));
+  EXPECT_TRUE(info.isDirectory);
+  ASSERT_TRUE(platform::GetPathInfo(root.Child(u"a\\b"), &info));
+  EXPECT_TRUE(info.isDirectory);
+  EXPECT_FALSE(platform::PathExists(file));
+  CreateParentDirectories(u"nofolder.txt");  // nothing to create and nothing to fail
+}
+
+TEST(LocalFiles, SizeAndTimeOnlyForRegularFiles) {
+  TempFolder root;
+  std::u16string file = root.Child(u"f.bin");
+  WriteTestFile(file, "hello");
+  uint64_t size = 1, time = 1;
+  ASSERT_TRUE(GetFileSizeAndTime(file, &size, &time));
+  EXPECT_EQ(size, 5u);
+  EXPECT_GT(time, 116444736000000000ULL);  // after 1970
+
+  uint64_t keepSize = 77, keepTime = 88;
+  EXPECT_FALSE(GetFileSizeAndTime(root.path(), &keepSize, &keepTime));
+  EXPECT_FALSE(GetFileSizeAndTime(root.Child(u"missing"), &keepSize, &keepTime));
+  EXPECT_EQ(keepSize, 77u);
+  EXPECT_EQ(keepTime, 88u);
+}
+
+}  // namespace
