@@ -68,6 +68,14 @@ for exe in "$build"/win32/tests/corvane_tests.exe; do
   if [ -n "$foreign" ]; then echo "$exe needs DLLs outside Windows: $foreign"; failed=$((failed + 1)); fi
 done
 
+# Servers the tests talk to (nginx, scripted fault servers) are started here, once for both test
+# programs, and stopped on every exit path.
+if [ -f tests/servers/start.sh ]; then
+  step "test servers"
+  source tests/servers/start.sh || die "test servers did not start"
+  trap 'stop_test_servers' EXIT
+fi
+
 step "tests: linux"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -1,10 +1,7 @@
 #include "engine/manifest.h"
 
+#include "pipeline/sha256.h"
 #include "support/paths.h"
-
-namespace {
-constexpr size_t kDigestTextLength = 64;
-}
 
 bool IsUsableManifestRoot(const JsonValue& root) {
   return root.kind == JsonKind::Object && root.FindMember("files") != nullptr;
