@@ -1,5 +1,6 @@
 #include "tools/publish/release_publish.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/files.h"
@@ -121,7 +122,11 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
     launcherFile = platform::AbsolutePath(options.launcherFile);
     if (!PrepareLauncher(launcherFile, &launcherName, report)) return false;
   }
-  if (!report->refused.empty()) return false;
+  if (!report->refused.empty()) {
+    std::stable_sort(report->refused.begin(), report->refused.end(),
+                     [](const PathProblem& a, const PathProblem& b) { return a.path < b.path; });
+    return false;
+  }
   ReleaseManifest previous;
   std::u16string manifestPath = out + u"\\" + kManifestName;
   if (!ReadPrevious(manifestPath, &previous, report)) return false;
