@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/sha256.h"
 #include "support/json.h"
 #include "tools/publish/exclude_pattern.h"
 #include "tools/publish/gzip_format.h"
@@ -228,6 +229,21 @@ TEST(PublishGzip, PiecesGiveTheSameBytesAsTheWholeAndDecode) {
   GzipWriter none;
   ASSERT_TRUE(none.Finish(&empty));
   EXPECT_EQ(GunzipWithZlib(empty), "");
+}
+
+// Both targets must publish byte-identical files, so a server can be fed from either.
+TEST(PublishGzip, BytesAreTheSameOnEveryTarget) {
+  std::string plain;
+  for (int i = 0; i < 1000; ++i) plain += "QELD Corvane " + std::to_string(i * 7919 % 1000);
+  for (int i = 0; i < 256; ++i) plain.push_back((char)i);
+  std::string gz;
+  GzipWriter writer;
+  ASSERT_TRUE(writer.Add(plain.data(), plain.size(), &gz));
+  ASSERT_TRUE(writer.Finish(&gz));
+  Sha256 hash;
+  hash.Update(gz.data(), gz.size());
+  EXPECT_EQ(hash.FinishHex(), "6147b0654fcf355136dae967e3a0f304b30f4d252c38b7915e8c607fce3919ed");
+  EXPECT_EQ(gz.size(), 2596u);
 }
 
 TEST(PublishCommandLine, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
