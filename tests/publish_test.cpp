@@ -302,6 +302,20 @@ TEST_F(PublishTest, RefusesNamesPlayersCouldNotInstallAndWritesNothing) {
   EXPECT_FALSE(platform::PathExists(Out()));
 }
 
+// The one clash a Windows master copy can hold: on the server, files/Data/x.gz would have to be
+// both the gzip of Data/x and the folder of Data/x.gz/y.
+TEST_F(PublishTest, RefusesAFileWhoseGzipWouldBeAFolder) {
+  Put("Data/x", "file");
+  Put("Data/x.gz/y", "file in a folder");
+  Put("Data/z", "fine");
+  PublishReport report = Publish(1);
+  EXPECT_FALSE(published_);
+  ASSERT_EQ(report.refused.size(), 1u);
+  EXPECT_EQ(report.refused[0].path, "Data/x");
+  EXPECT_EQ(report.refused[0].reason, std::string(publish_text::kGzFolderClash) + "Data/x.gz/");
+  EXPECT_FALSE(platform::PathExists(Out()));
+}
+
 TEST_F(PublishTest, CheckFindsEveryDamagedFile) {
   Put("truncated.bin", GameBytes(100000, 1));
   Put("wrong_size.bin", GameBytes(1000, 2));
