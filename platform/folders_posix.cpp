@@ -1,0 +1,83 @@
+#include "platform/folders.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/text.h"
+
+namespace platform {
+
+namespace {
+
+std::string Native(const std::u16string& path) {
+  std::string s = Utf16ToUtf8(path.data(), path.size());
+  for (char& c : s) {
+    if (c == '\\') c = '/';
+  }
+  return s;
+}
+
+FolderEntryKind KindOf(const std::string& path, uint64_t* size) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return FolderEntryKind::Other;
+  if (S_ISDIR(st.st_mode)) return FolderEntryKind::Folder;
+  // A link to a regular file publishes the file it points to; a link to a folder could loop.
+  if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) return FolderEntryKind::Other;
+  if (!S_ISREG(st.st_mode)) return FolderEntryKind::Other;
+  *size = (uint64_t)st.st_size;
+  return FolderEntryKind::File;
+}
+
+}  // namespace
+
+bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* out) {
+  std::string native = Native(folder);
+  DIR* dir = opendir(native.c_str());
+  if (!dir) return false;
+  errno = 0;
+  while (dirent* found = readdir(dir)) {
+    std::string name = found->d_name;
+    if (name == "." || name == "..") continue;
+    FolderEntry entry;
+    entry.name = Utf8ToUtf16(name.data(), name.size());
+    entry.exactName = Utf16ToUtf8(entry.name.data(), entry.name.size()) == name;
+    entry.kind = KindOf(native + "/" + name, &entry.size);
+    out->push_back(std::move(entry));
+    errno = 0;
+  }
+  int error = errno;
+  closedir(dir);
+  errno = error;
+  return error == 0;
+}
+
+std::u16string AbsolutePath(const std::u16string& path) {
+  std::string text = Native(path);
+  if (text.empty() || text[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) text = std::string(cwd) + "/" + text;
+  }
+  std::vector<std::string> segments;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t slash = text.find('/', start);
+    if (slash == std::string::npos) slash = text.size();
+    std::string segment = text.substr(start, slash - start);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    start = slash + 1;
+  }
+  std::string joined;
+  for (const std::string& segment : segments) joined += "\\" + segment;
+  if (joined.empty()) joined = "\\";
+  return Utf8ToUtf16(joined.data(), joined.size());
+}
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+#include "platform/folders.h"
+
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+// A lone surrogate cannot travel through UTF-8 and back.
+bool IsExactUtf16(const std::u16string& name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    char16_t c = name[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* out) {
+  WIN32_FIND_DATAW found;
+  std::u16string pattern = folder + u"\\*";
+  HANDLE search = FindFirstFileW(W(pattern), &found);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    std::u16string name = reinterpret_cast<const char16_t*>(found.cFileName);
+    if (name == u"." || name == u"..") continue;
+    FolderEntry entry;
+    entry.name = name;
+    entry.exactName = IsExactUtf16(name);
+    bool folderFlag = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    bool reparse = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (folderFlag) {
+      entry.kind = reparse ? FolderEntryKind::Other : FolderEntryKind::Folder;
+    } else {
+      entry.kind = FolderEntryKind::File;
+      entry.size = ((uint64_t)found.nFileSizeHigh << 32) | found.nFileSizeLow;
+    }
+    out->push_back(std::move(entry));
+  } while (FindNextFileW(search, &found));
+  DWORD error = GetLastError();
+  FindClose(search);
+  SetLastError(error);
+  return error == ERROR_NO_MORE_FILES;
+}
+
+std::u16string AbsolutePath(const std::u16string& path) {
+  DWORD needed = GetFullPathNameW(W(path), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::u16string full(needed, u'\0');
+  DWORD n = GetFullPathNameW(W(path), needed, reinterpret_cast<wchar_t*>(full.data()), nullptr);
+  full.resize(n < needed ? n : 0);
+  // "C:\" keeps its separator; anything longer loses a trailing one.
+  while (full.size() > 3 && full.back() == u'\\') full.pop_back();
+  return full.empty() ? path : full;
+}
+
+}  // namespace platform

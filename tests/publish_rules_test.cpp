@@ -1,0 +1,289 @@
+// The publisher's rules, one table each: which paths players could install, how names clash on
+// Windows, exclude patterns, JSON strings, gzip headers and the command line.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pipeline/sha256.h"
+#include "support/json.h"
+#include "tools/publish/exclude_pattern.h"
+#include "tools/publish/gzip_format.h"
+#include "tools/publish/json_writer.h"
+#include "tools/publish/path_rules.h"
+#include "tools/publish/publish_command.h"
+#include "tools/publish/publish_messages.h"
+
+namespace {
+
+TEST(PublishPathRules, RefusesWhatPlayersCouldNotInstall) {
+  enum Verdict { Ok, Dropped, Reserved, Trailing, Character };
+  struct Case {
+    const char* path;
+    Verdict verdict;
+  } cases[] = {
+      {"Data/Música/ñandú.ogg", Ok},
+      {"a b+c.txt", Ok},
+      {"Data/...x", Ok},
+      {".hidden", Ok},
+      {"CONSOLE.txt", Ok},
+      {"COM0", Ok},
+      {"COM10.dat", Ok},
+      {"LPT", Ok},
+      {"xnul", Ok},
+      {"Data/nul_.txt", Ok},
+      {"", Dropped},
+      {"/a", Dropped},
+      {"a\\b", Dropped},
+      {"a:b", Dropped},
+      {"a//b", Dropped},
+      {"a/./b", Dropped},
+      {"../a", Dropped},
+      {"Data/", Dropped},
+      {"Data/CON", Reserved},
+      {"Data/con.txt", Reserved},
+      {"nul.tar.gz", Reserved},
+      {"Aux", Reserved},
+      {"prn .txt", Reserved},
+      {"COM1.dat", Reserved},
+      {"lpt9", Reserved},
+      {"COM\xC2\xB9.x", Reserved},
+      {"Con/x.txt", Reserved},
+      {"Data/a.", Trailing},
+      {"Data/b ", Trailing},
+      {"dir./x", Trailing},
+      {"a<b", Character},
+      {"a>b", Character},
+      {"a\"b", Character},
+      {"a|b", Character},
+      {"a?b", Character},
+      {"a*b", Character},
+      {"a\x01" "b", Character},
+      {"dir\x1f/x", Character},
+  };
+  for (const Case& c : cases) {
+    const char* expected = "";
+    switch (c.verdict) {
+      case Ok: break;
+      case Dropped: expected = publish_text::kDroppedPath; break;
+      case Reserved: expected = publish_text::kReservedName; break;
+      case Trailing: expected = publish_text::kTrailingDotOrSpace; break;
+      case Character: expected = publish_text::kForbiddenCharacter; break;
+    }
+    EXPECT_EQ(InstallProblem(c.path), expected) << c.path;
+  }
+}
+
+TEST(PublishPathRules, FindsNamesThatOneWindowsFolderCannotHold) {
+  struct Case {
+    std::vector<std::string> paths;
+    std::vector<std::string> offending;
+  } cases[] = {
+      {{"Data/A.txt", "Data/a.txt", "Data/b.txt"}, {"Data/a.txt"}},
+      {{"Música/Ñ.txt", "MÚSICA/ñ.txt"}, {"MÚSICA/ñ.txt"}},
+      {{"Ÿ", "ÿ", "Ł", "ł", "Я", "я", "Ω", "ω"}, {"ÿ", "ł", "я", "ω"}},
+      {{"Data", "data/x"}, {"Data"}},
+      {{"Data/x", "Data/x.gz/y"}, {"Data/x"}},
+      {{"a/b", "A/c", "ab", "a.b"}, {}},
+      {{"Data/é.txt", "Data/e.txt"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> found;
+    for (const PathProblem& problem : FindNameClashes(c.paths)) found.push_back(problem.path);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected = c.offending;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected) << c.paths[0];
+  }
+}
+
+TEST(PublishExclude, PatternsMatchNamesOrWholePaths) {
+  struct Case {
+    const char* pattern;
+    const char* path;
+    bool excluded;
+  } cases[] = {
+      {"*.log", "debug.log", true},
+      {"*.log", "Data/Logs/debug.log", true},
+      {"*.log", "debug.log.txt", false},
+      {"Thumbs.db", "Data/Thumbs.db", true},
+      {"thumbs.db", "Data/Thumbs.db", false},
+      {"Cache", "Data/Cache", true},
+      {"Data/Cache", "Data/Cache", true},
+      {"Data/Cache", "Other/Data/Cache", false},
+      {"/Data/*.tmp", "Data/a.tmp", true},
+      {"Data/*.tmp", "Data/Sub/a.tmp", false},
+      {"Data/**.tmp", "Data/Sub/a.tmp", true},
+      {"**/*.bak", "a/b/c.bak", true},
+      {"save?.dat", "save1.dat", true},
+      {"save?.dat", "save12.dat", false},
+      {"a?b", "a/b", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsExcluded({c.pattern}, c.path), c.excluded) << c.pattern << " " << c.path;
+  }
+  EXPECT_FALSE(IsExcluded({}, "anything"));
+}
+
+TEST(PublishJson, StringsAreEscapedAndReadBackAsWritten) {
+  struct Case {
+    std::string text;
+    const char* json;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
+      {std::string("\x00\x01\x1f", 3), "\"\\u0000\\u0001\\u001f\""},
+      {"ñandú/\x7f", "\"ñandú/\x7f\""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendJsonString(&out, c.text);
+    EXPECT_EQ(out, c.json);
+    JsonValue value;
+    ASSERT_TRUE(ParseDocument(out.data(), out.size(), &value)) << out;
+    EXPECT_EQ(value.kind, JsonKind::String);
+    EXPECT_EQ(value.text, c.text);
+  }
+}
+
+TEST(PublishGzip, HeaderRulesMatchTheLaunchers) {
+  auto bytes = [](std::initializer_list<int> list) {
+    std::string s;
+    for (int b : list) s.push_back((char)b);
+    return s;
+  };
+  // FEXTRA (2 bytes), FNAME, FCOMMENT and FHCRC all set: 10 + 2 + 2 + 2 + 3 + 2.
+  std::string full = bytes({0x1F, 0x8B, 8, 0x1E, 0, 0, 0, 0, 0, 3, 2, 0, 'x', 'y', 'n', 0, 'c', 'c', 0, 0xAA, 0xBB});
+  struct Case {
+    std::string header;
+    GzipHeaderStatus status;
+    size_t length;
+  } cases[] = {
+      {std::string(reinterpret_cast<const char*>(kGzipHeader), 10), GzipHeaderStatus::Complete, 10},
+      {std::string(reinterpret_cast<const char*>(kGzipHeader), 9), GzipHeaderStatus::NeedMore, 0},
+      {bytes({0x1F, 0x8B, 9, 0, 0, 0, 0, 0, 0, 0}), GzipHeaderStatus::Bad, 0},
+      {bytes({0x1F, 0x8C, 8, 0, 0, 0, 0, 0, 0, 0}), GzipHeaderStatus::Bad, 0},
+      {bytes({0x1F, 0x8B, 8, 0xE1, 0, 0, 0, 0, 0, 0}), GzipHeaderStatus::Complete, 10},
+      {full, GzipHeaderStatus::Complete, full.size()},
+      {full.substr(0, 11), GzipHeaderStatus::NeedMore, 0},
+      {full.substr(0, 15), GzipHeaderStatus::NeedMore, 0},
+      {full.substr(0, 18), GzipHeaderStatus::NeedMore, 0},
+      {full.substr(0, 20), GzipHeaderStatus::NeedMore, 0},
+  };
+  for (const Case& c : cases) {
+    size_t length = 0;
+    EXPECT_EQ(ParseGzipHeader(reinterpret_cast<const unsigned char*>(c.header.data()), c.header.size(), &length), c.status)
+        << c.header.size();
+    if (c.status == GzipHeaderStatus::Complete) {
+      EXPECT_EQ(length, c.length);
+    }
+  }
+}
+
+std::string GunzipWithZlib(const std::string& gz) {
+  z_stream stream{};
+  EXPECT_EQ(inflateInit2(&stream, 15 + 16), Z_OK);  // zlib's own gzip reader checks CRC and length
+  std::string plain;
+  char block[65536];
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+  stream.avail_in = (uInt)gz.size();
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(block);
+    stream.avail_out = sizeof block;
+    result = inflate(&stream, Z_NO_FLUSH);
+    plain.append(block, sizeof block - stream.avail_out);
+  }
+  EXPECT_EQ(result, Z_STREAM_END);
+  EXPECT_EQ(stream.avail_in, 0u) << "bytes after the gzip member";
+  inflateEnd(&stream);
+  return plain;
+}
+
+TEST(PublishGzip, PiecesGiveTheSameBytesAsTheWholeAndDecode) {
+  std::string plain;
+  uint32_t state = 12345;
+  for (int i = 0; i < 300000; ++i) {
+    state = state * 1103515245u + 12345u;
+    plain.push_back(i % 3 ? (char)('a' + (state >> 24) % 4) : (char)(state >> 16));
+  }
+  std::string whole;
+  GzipWriter one;
+  ASSERT_TRUE(one.Add(plain.data(), plain.size(), &whole));
+  ASSERT_TRUE(one.Finish(&whole));
+
+  std::string pieces;
+  GzipWriter many;
+  for (size_t at = 0, step = 1; at < plain.size(); at += step, step = step * 7 % 5003 + 1) {
+    ASSERT_TRUE(many.Add(plain.data() + at, std::min(step, plain.size() - at), &pieces));
+  }
+  ASSERT_TRUE(many.Finish(&pieces));
+  EXPECT_EQ(pieces, whole);
+  EXPECT_EQ(whole.compare(0, 10, std::string(reinterpret_cast<const char*>(kGzipHeader), 10)), 0);
+  EXPECT_EQ(GunzipWithZlib(whole), plain);
+
+  std::string empty;
+  GzipWriter none;
+  ASSERT_TRUE(none.Finish(&empty));
+  EXPECT_EQ(GunzipWithZlib(empty), "");
+}
+
+// Both targets must publish byte-identical files, so a server can be fed from either.
+TEST(PublishGzip, BytesAreTheSameOnEveryTarget) {
+  std::string plain;
+  for (int i = 0; i < 1000; ++i) plain += "QELD Corvane " + std::to_string(i * 7919 % 1000);
+  for (int i = 0; i < 256; ++i) plain.push_back((char)i);
+  std::string gz;
+  GzipWriter writer;
+  ASSERT_TRUE(writer.Add(plain.data(), plain.size(), &gz));
+  ASSERT_TRUE(writer.Finish(&gz));
+  Sha256 hash;
+  hash.Update(gz.data(), gz.size());
+  EXPECT_EQ(hash.FinishHex(), "6147b0654fcf355136dae967e3a0f304b30f4d252c38b7915e8c607fce3919ed");
+  EXPECT_EQ(gz.size(), 2596u);
+}
+
+TEST(PublishCommandLine, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {{"--game", "g", "--out", "o", "--version", "12"}, ""},
+      {{"--game", "g", "--out", "o", "--version", "1", "--launcher", "l.exe", "--launcher-version", "3",
+        "--exclude", "*.log", "--exclude", "Cache", "--jobs", "4"},
+       ""},
+      {{"--check", "o"}, ""},
+      {{"--check", "o", "--jobs", "2"}, ""},
+      {{"--out", "o", "--version", "1"}, publish_text::kMissingGame},
+      {{"--game", "g", "--version", "1"}, publish_text::kMissingOut},
+      {{"--game", "g", "--out", "o"}, publish_text::kMissingVersion},
+      {{"--game", "g", "--out", "o", "--version", "1", "--launcher", "l.exe"}, publish_text::kLauncherPair},
+      {{"--game", "g", "--out", "o", "--version", "1", "--launcher-version", "3"}, publish_text::kLauncherPair},
+      {{"--game", "g", "--out", "o", "--version", "-1"}, std::string(publish_text::kBadNumber) + "--version: -1"},
+      {{"--game", "g", "--out", "o", "--version", "2147483648"},
+       std::string(publish_text::kBadNumber) + "--version: 2147483648"},
+      {{"--game", "g", "--out", "o", "--version", "1", "--jobs", "0x2"},
+       std::string(publish_text::kBadNumber) + "--jobs: 0x2"},
+      {{"--game", "g", "--out"}, std::string(publish_text::kMissingValue) + "--out"},
+      {{"--gmae", "g"}, std::string(publish_text::kUnknownOption) + "--gmae"},
+      {{"--check", "o", "--game", "g"}, publish_text::kCheckAlone},
+  };
+  for (const Case& c : cases) {
+    PublishCommand command;
+    std::string error;
+    EXPECT_EQ(ParsePublishCommand(c.arguments, &command, &error), c.error.empty()) << c.arguments[0] << " " << error;
+    EXPECT_EQ(error, c.error);
+  }
+  PublishCommand command;
+  std::string error;
+  ASSERT_TRUE(ParsePublishCommand(cases[1].arguments, &command, &error));
+  EXPECT_EQ(command.publish.version, 1);
+  EXPECT_EQ(command.publish.launcherVersion, 3);
+  EXPECT_EQ(command.publish.jobs, 4);
+  EXPECT_EQ(command.publish.excludes, (std::vector<std::string>{"*.log", "Cache"}));
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+// corvane-publish end to end: what it writes is what the launcher reads, it keeps what has not
+// changed, it retires what is gone, it refuses what players could not install, and --check
+// finds damaged releases.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/manifest.h"
+#include "helpers/temp_folder.h"
+#include "pipeline/sha256.h"
+#include "platform/files.h"
+#include "support/json.h"
+#include "support/paths.h"
+#include "support/text.h"
+#include "tools/publish/file_pack.h"
+#include "tools/publish/gzip_format.h"
+#include "tools/publish/publish_command.h"
+#include "tools/publish/publish_messages.h"
+#include "tools/publish/release_check.h"
+#include "tools/publish/release_publish.h"
+
+namespace {
+
+std::string Digest(const std::string& bytes) {
+  Sha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  return hash.FinishHex();
+}
+
+// Bytes that compress a little, like most game data.
+std::string GameBytes(size_t size, uint32_t seed) {
+  std::string bytes;
+  bytes.reserve(size);
+  for (size_t i = 0; i < size; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes.push_back(i % 4 ? (char)(seed >> 16) : 'Q');
+  }
+  return bytes;
+}
+
+// Decodes with zlib's own gzip reader, which also checks the trailer's CRC and length.
+bool Gunzip(const std::string& gz, std::string* plain) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return false;
+  char block[65536];
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+  stream.avail_in = (uInt)gz.size();
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(block);
+    stream.avail_out = sizeof block;
+    result = inflate(&stream, Z_NO_FLUSH);
+    plain->append(block, sizeof block - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  return result == Z_STREAM_END && stream.avail_in == 0;
+}
+
+class PublishTest : public ::testing::Test {
+ protected:
+  std::u16string Game() const { return temp_.Child(u"game"); }
+  std::u16string Out() const { return temp_.Child(u"out"); }
+
+  // path uses "/" as the manifest does.
+  void Put(const std::string& path, const std::string& bytes) {
+    std::u16string local;
+    ASSERT_TRUE(ManifestPathToLocal(Game(), path, &local)) << path;
+    WriteTestFile(local, bytes);
+    files_[path] = bytes;
+  }
+  void Remove(const std::string& path) {
+    std::u16string local;
+    ASSERT_TRUE(ManifestPathToLocal(Game(), path, &local));
+    ASSERT_TRUE(platform::DeleteRegularFile(local)) << path;
+    files_.erase(path);
+  }
+
+  PublishReport Publish(int64_t version, PublishOptions options = PublishOptions()) {
+    options.gameFolder = Game();
+    options.outFolder = Out();
+    options.version = version;
+    PublishReport report;
+    published_ = PublishRelease(options, nullptr, &report);
+    return report;
+  }
+
+  // The manifest as the launcher reads it.
+  Manifest ReadBack(JsonValue* root) {
+    std::string text = ReadTestFile(Out() + u"\\manifest.json");
+    Manifest manifest;
+    EXPECT_TRUE(ParseDocument(text.data(), text.size(), root)) << text;
+    EXPECT_TRUE(IsUsableManifestRoot(*root));
+    BuildManifest(*root, u"C:\\Juego", &manifest);
+    return manifest;
+  }
+
+  std::vector<std::string> DeleteList() {
+    JsonValue root;
+    ReadBack(&root);
+    std::vector<std::string> deleted;
+    const JsonValue* list = root.FindMember("delete");
+    EXPECT_TRUE(list && list->kind == JsonKind::Array);
+    if (list) {
+      for (const JsonValue& element : list->elements) deleted.push_back(element.text);
+    }
+    return deleted;
+  }
+
+  std::vector<PathProblem> Check() {
+    CheckReport report;
+    CheckRelease(Out(), 2, nullptr, &report);
+    return report.problems;
+  }
+
+  TempFolder temp_;
+  std::map<std::string, std::string> files_;  // what the game folder holds
+  bool published_ = false;
+};
+
+TEST_F(PublishTest, RoundTripThroughTheLaunchersReader) {
+  Put("Data/Sub/numbers.txt", std::string(200000, '7') + "end");
+  Put("Data/random.bin", GameBytes(300000, 1));
+  Put("empty", "");
+  Put("Música/ñandú.ogg", GameBytes(5000, 2));
+  Put("a b+c.txt", "spaces");
+  Put("Data/zz.bin", "last");
+  PublishReport report = Publish(7);
+  ASSERT_TRUE(published_) << report.error;
+  EXPECT_EQ(report.compressed, files_.size());
+
+  JsonValue root;
+  Manifest manifest = ReadBack(&root);
+  EXPECT_EQ(manifest.version, 7);
+  ASSERT_EQ(manifest.entries.size(), files_.size());
+  auto expected = files_.begin();  // the map's byte order is the manifest's order
+  for (const ManifestEntry& entry : manifest.entries) {
+    EXPECT_EQ(entry.path, expected->first);
+    const std::string& bytes = expected->second;
+    ++expected;
+    std::string gz = ReadTestFile(PublishedGzipPath(Out(), entry.path));
+    size_t headerLength = 0;
+    ASSERT_EQ(ParseGzipHeader(reinterpret_cast<const unsigned char*>(gz.data()), gz.size(), &headerLength),
+              GzipHeaderStatus::Complete);
+    EXPECT_EQ(headerLength, 10u);
+    std::string plain;
+    ASSERT_TRUE(Gunzip(gz, &plain)) << entry.path;
+    EXPECT_EQ(plain, bytes) << entry.path;
+    EXPECT_EQ(entry.size, (int64_t)bytes.size());
+    EXPECT_EQ(entry.sha256, Digest(plain));
+    EXPECT_EQ(entry.csize, (int64_t)gz.size());
+  }
+  const JsonValue* deleted = root.FindMember("delete");
+  ASSERT_NE(deleted, nullptr);
+  EXPECT_TRUE(deleted->elements.empty());
+  EXPECT_TRUE(Check().empty());
+  EXPECT_FALSE(platform::PathExists(Out() + u"\\manifest.json" + kPartSuffix));
+}
+
+TEST_F(PublishTest, SameInputGivesTheSameBytesWhateverTheThreads) {
+  for (int i = 0; i < 40; ++i) Put("Data/f" + std::to_string(i) + ".bin", GameBytes(1000 + i * 997, i));
+  PublishOptions one;
+  one.jobs = 1;
+  ASSERT_TRUE((Publish(3, one), published_));
+  std::string first = ReadTestFile(Out() + u"\\manifest.json");
+  std::map<std::string, std::string> gzFirst;
+  for (const auto& [path, bytes] : files_) gzFirst[path] = ReadTestFile(PublishedGzipPath(Out(), path));
+  platform::RemoveTree(Out());
+
+  PublishOptions three;
+  three.jobs = 3;
+  ASSERT_TRUE((Publish(3, three), published_));
+  EXPECT_EQ(ReadTestFile(Out() + u"\\manifest.json"), first);
+  for (const auto& [path, bytes] : files_) EXPECT_EQ(ReadTestFile(PublishedGzipPath(Out(), path)), gzFirst[path]) << path;
+}
+
+TEST_F(PublishTest, RepublishKeepsUnchangedFilesAndRedoesTheRest) {
+  Put("same.bin", GameBytes(50000, 1));
+  Put("same_size.bin", GameBytes(50000, 2));
+  Put("grown.bin", GameBytes(50000, 3));
+  Put("damaged_gz.bin", GameBytes(50000, 4));
+  ASSERT_TRUE((Publish(1), published_));
+
+  Put("same_size.bin", GameBytes(50000, 20));  // same size, other bytes
+  Put("grown.bin", GameBytes(50001, 3));
+  std::string gz = ReadTestFile(PublishedGzipPath(Out(), "damaged_gz.bin"));
+  WriteTestFile(PublishedGzipPath(Out(), "damaged_gz.bin"), gz.substr(0, gz.size() / 2));
+  Put("new.bin", "new");
+  PublishReport report = Publish(2);
+  ASSERT_TRUE(published_);
+  EXPECT_EQ(report.reused, 1u);
+  EXPECT_EQ(report.compressed, 4u);
+  EXPECT_TRUE(Check().empty());
+
+  JsonValue root;
+  Manifest manifest = ReadBack(&root);
+  EXPECT_EQ(manifest.version, 2);
+  for (const ManifestEntry& entry : manifest.entries) EXPECT_EQ(entry.sha256, Digest(files_[entry.path])) << entry.path;
+
+  // Nothing changed: everything is kept.
+  report = Publish(3);
+  ASSERT_TRUE(published_);
+  EXPECT_EQ(report.reused, files_.size());
+  EXPECT_EQ(report.compressed, 0u);
+}
+
+TEST_F(PublishTest, DeleteListCarriesEveryRetiredFileForward) {
+  struct Step {
+    std::vector<std::string> present;
+    std::vector<std::string> deleted;
+  } steps[] = {
+      {{"a", "b", "c", "Dir/x"}, {}},
+      {{"a", "c", "Dir/x"}, {"b"}},
+      {{"a"}, {"Dir/x", "b", "c"}},
+      {{"a", "b"}, {"Dir/x", "c"}},
+      // Only the case changed: on Windows "C" is the same file, which must not be deleted.
+      {{"a", "b", "C"}, {"Dir/x"}},
+  };
+  int version = 1;
+  for (const Step& step : steps) {
+    platform::RemoveTree(Game());
+    files_.clear();
+    for (const std::string& path : step.present) Put(path, "content of " + path);
+    ASSERT_TRUE((Publish(version++), published_));
+    EXPECT_EQ(DeleteList(), step.deleted) << "version " << version - 1;
+  }
+}
+
+TEST_F(PublishTest, ExcludedFilesAreLeftOutAndRetired) {
+  Put("Main.exe", "game");
+  Put("debug.log", "log");
+  Put("Data/Cache/a.bin", "cache");
+  Put("Data/keep.bin", "keep");
+  ASSERT_TRUE((Publish(1), published_));
+  PublishOptions options;
+  options.excludes = {"*.log", "Data/Cache"};
+  ASSERT_TRUE((Publish(2, options), published_));
+  JsonValue root;
+  Manifest manifest = ReadBack(&root);
+  EXPECT_EQ(manifest.listedPaths, (std::set<std::string>{"Data/keep.bin", "Main.exe"}));
+  EXPECT_EQ(DeleteList(), (std::vector<std::string>{"Data/Cache/a.bin", "debug.log"}));
+}
+
+TEST_F(PublishTest, RefusesFoldersThatCannotMakeARelease) {
+  Put("Main.exe", "game");
+  // The output inside the game folder would publish itself next time.
+  PublishOptions options;
+  options.gameFolder = Game();
+  options.outFolder = Game() + u"\\server";
+  PublishReport nested;
+  EXPECT_FALSE(PublishRelease(options, nullptr, &nested));
+  EXPECT_EQ(nested.error, publish_text::kNestedFolders);
+  options.outFolder = Out();
+  options.gameFolder = Out() + u"\\game";
+  PublishReport missing;
+  EXPECT_FALSE(PublishRelease(options, nullptr, &missing));
+  EXPECT_FALSE(missing.error.empty());
+  EXPECT_FALSE(platform::PathExists(Out()));
+  EXPECT_FALSE(platform::PathExists(Game() + u"\\server"));
+
+  // A previous manifest that cannot be read would lose the delete list.
+  WriteTestFile(Out() + u"\\manifest.json", "{\"files\":[");
+  PublishReport damaged = Publish(2);
+  EXPECT_FALSE(published_);
+  EXPECT_NE(damaged.error.find(publish_text::kDamagedPrevious), std::string::npos);
+  EXPECT_FALSE(platform::PathExists(Out() + u"\\files"));
+}
+
+TEST_F(PublishTest, RefusesNamesPlayersCouldNotInstallAndWritesNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file systems cannot hold these names in the first place";
+#endif
+  Put("ok.txt", "fine");
+  const char* offending[] = {"Data/CON.txt", "Data/a:b", "trail.", "q?", "Mapas/X.map", "mapas/x.map", "tab\tname"};
+  for (const char* path : offending) {
+    std::u16string local = Game() + u"\\" + Utf8ToWide(path);
+    std::replace(local.begin(), local.end(), u'/', u'\\');
+    WriteTestFile(local, "x");
+  }
+
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_TRUE(out && err);
+  std::vector<std::string> arguments = {"--game", WideToUtf8(Game()), "--out", WideToUtf8(Out()), "--version", "1"};
+  EXPECT_EQ(RunPublishCommand(arguments, out, err, false), kExitFailed);
+  std::rewind(err);
+  std::string printed;
+  char line[512];
+  while (std::fgets(line, sizeof line, err)) printed += line;
+  std::fclose(out);
+  std::fclose(err);
+  EXPECT_NE(printed.find(publish_text::kRefusedHeader), std::string::npos);
+  for (const char* path : offending) {
+    if (std::string(path) == "Mapas/X.map") continue;  // the first spelling is the one kept
+    EXPECT_NE(printed.find(std::string("  ") + path + ": "), std::string::npos) << path << "\n" << printed;
+  }
+  EXPECT_EQ(printed.find("ok.txt"), std::string::npos);
+  EXPECT_FALSE(platform::PathExists(Out()));
+}
+
+// The one clash a Windows master copy can hold: on the server, files/Data/x.gz would have to be
+// both the gzip of Data/x and the folder of Data/x.gz/y.
+TEST_F(PublishTest, RefusesAFileWhoseGzipWouldBeAFolder) {
+  Put("Data/x", "file");
+  Put("Data/x.gz/y", "file in a folder");
+  Put("Data/z", "fine");
+  PublishReport report = Publish(1);
+  EXPECT_FALSE(published_);
+  ASSERT_EQ(report.refused.size(), 1u);
+  EXPECT_EQ(report.refused[0].path, "Data/x");
+  EXPECT_EQ(report.refused[0].reason, std::string(publish_text::kGzFolderClash) + "Data/x.gz/");
+  EXPECT_FALSE(platform::PathExists(Out()));
+}
+
+TEST_F(PublishTest, CheckFindsEveryDamagedFile) {
+  Put("truncated.bin", GameBytes(100000, 1));
+  Put("wrong_size.bin", GameBytes(1000, 2));
+  Put("missing.bin", "gone");
+  Put("good.bin", GameBytes(1000, 3));
+  ASSERT_TRUE((Publish(1), published_));
+  EXPECT_TRUE(Check().empty());
+
+  std::u16string truncated = PublishedGzipPath(Out(), "truncated.bin");
+  std::string gz = ReadTestFile(truncated);
+  WriteTestFile(truncated, gz.substr(0, gz.size() - 100));
+  platform::DeleteRegularFile(PublishedGzipPath(Out(), "missing.bin"));
+  std::string manifest = ReadTestFile(Out() + u"\\manifest.json");
+  size_t at = manifest.find("\"size\":1000,", manifest.find("wrong_size.bin"));
+  ASSERT_NE(at, std::string::npos);
+  manifest.replace(at, 12, "\"size\":1001,");
+  WriteTestFile(Out() + u"\\manifest.json", manifest);
+
+  std::map<std::string, std::vector<std::string>> found;
+  for (const PathProblem& problem : Check()) found[problem.path].push_back(problem.reason);
+  EXPECT_EQ(found.size(), 3u);
+  EXPECT_EQ(found["truncated.bin"].front(), publish_text::kCheckTruncated);
+  ASSERT_EQ(found["wrong_size.bin"].size(), 1u);
+  EXPECT_EQ(found["wrong_size.bin"][0], "descomprime a 1000 bytes y la lista dice 1001");
+  ASSERT_EQ(found["missing.bin"].size(), 1u);
+  EXPECT_EQ(found["missing.bin"][0], "falta files/missing.bin.gz");
+
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_TRUE(out && err);
+  EXPECT_EQ(RunPublishCommand({"--check", WideToUtf8(Out())}, out, err, false), kExitFailed);
+  std::fclose(out);
+  std::fclose(err);
+}
+
+TEST_F(PublishTest, LauncherRecordIsWhatTheSelfUpdateReads) {
+  Put("Main.exe", "game");
+  std::u16string launcher = temp_.Child(u"Corvane Launcher.exe");
+  std::string exe = GameBytes(80000, 9);
+  WriteTestFile(launcher, exe);
+  PublishOptions options;
+  options.launcherFile = launcher;
+  options.launcherVersion = 5;
+  PublishReport report = Publish(1, options);
+  ASSERT_TRUE(published_) << report.error;
+
+  std::string text = ReadTestFile(Out() + u"\\launcher\\legacy.json");
+  JsonValue record;
+  ASSERT_TRUE(ParseDocument(text.data(), text.size(), &record)) << text;
+  ASSERT_EQ(record.kind, JsonKind::Object);
+  EXPECT_EQ(record.GetInteger("version"), 5);
+  EXPECT_EQ(record.GetString("sha256"), Digest(exe));
+  EXPECT_EQ(record.GetInteger("size"), (int64_t)exe.size());
+  EXPECT_EQ(record.GetString("file"), "Corvane Launcher.exe");
+  std::string plain;
+  ASSERT_TRUE(Gunzip(ReadTestFile(Out() + u"\\launcher\\Corvane Launcher.exe.gz"), &plain));
+  EXPECT_EQ(plain, exe);
+  EXPECT_TRUE(Check().empty());
+
+  WriteTestFile(Out() + u"\\launcher\\Corvane Launcher.exe.gz", "not gzip at all");
+  std::vector<PathProblem> problems = Check();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].path, "launcher/Corvane Launcher.exe");
+  EXPECT_EQ(problems[0].reason, publish_text::kCheckBadHeader);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The per-file work of publishing and checking: one read of a game file that yields its digest
+// and its gzip, and one read of a gzip that yields what it decodes to.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct FileDigest {
+  std::string sha256;  // lowercase digest text of the plain bytes
+  uint64_t size = 0;   // plain bytes actually read
+  uint64_t csize = 0;  // bytes of the gzip written; 0 when only hashed
+};
+
+// Reads the file once, hashing it and writing its gzip to gzPath through gzPath + kPartSuffix
+// and one rename, so that gzPath is either the old file or the complete new one. The temporary
+// is removed on failure. label names the file in the message.
+bool CompressFile(const std::u16string& source, const std::u16string& gzPath, const std::string& label,
+                  FileDigest* out, std::string* error);
+
+// Digest and size only.
+bool HashFile(const std::u16string& source, const std::string& label, FileDigest* out, std::string* error);
+
+// Suffix of the temporaries beside the published files. It does not end in ".gz" or ".json", so
+// no game file can be published under that name.
+inline constexpr char16_t kPartSuffix[] = u".crvpart";
+
+enum class GzipVerdict { Good, Missing, Unreadable, BadHeader, Corrupt, Truncated, BadTrailer };
+
+struct GzipContents {
+  GzipVerdict verdict = GzipVerdict::Good;
+  uint64_t csize = 0;  // bytes of the gzip file
+  uint64_t size = 0;   // bytes it decodes to
+  std::string sha256;  // of the decoded bytes; set when the deflate stream ended
+  std::string detail;  // the system's reason for Unreadable
+};
+
+// Decodes a whole gzip file by the launcher's header rules, then checks the trailer. Bytes after
+// the trailer are ignored, as the launcher ignores them.
+void ReadGzipFile(const std::u16string& path, GzipContents* out);
+
+// Reads a small file whole. 1 read, 0 missing, -1 failed (reason in *error).
+int ReadWholeFile(const std::u16string& path, std::string* text, std::string* error);
+
+// Writes text to path through path + kPartSuffix and one rename; the temporary is removed on
+// failure. label names the file in the message.
+bool WriteFileAtomically(const std::u16string& path, const std::string& text, const std::string& label,
+                         std::string* error);
+
+// The system's text for the last failed file call, as UTF-8.
+std::string LastSystemError();

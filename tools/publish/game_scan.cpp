@@ -1,0 +1,58 @@
+#include "tools/publish/game_scan.h"
+
+#include <algorithm>
+
+#include "platform/folders.h"
+#include "support/text.h"
+#include "tools/publish/exclude_pattern.h"
+#include "tools/publish/file_pack.h"
+#include "tools/publish/publish_messages.h"
+
+namespace {
+
+struct Walk {
+  const std::vector<std::string>& excludes;
+  std::vector<GameFile>* files;
+  std::vector<PathProblem>* problems;
+  std::string* error;
+};
+
+bool ScanFolder(Walk& walk, const std::u16string& local, const std::string& relative) {
+  std::vector<platform::FolderEntry> entries;
+  if (!platform::ListFolder(local, &entries)) {
+    *walk.error = publish_text::kCannotList + (relative.empty() ? std::string(".") : relative) + ": " + LastSystemError();
+    return false;
+  }
+  for (const platform::FolderEntry& entry : entries) {
+    std::string path = (relative.empty() ? std::string() : relative + "/") + WideToUtf8(entry.name);
+    if (IsExcluded(walk.excludes, path)) continue;
+    if (!entry.exactName) {
+      walk.problems->push_back({path, publish_text::kInexactName});
+      continue;
+    }
+    std::u16string child = local + u"\\" + entry.name;
+    switch (entry.kind) {
+      case platform::FolderEntryKind::Folder:
+        if (!ScanFolder(walk, child, path)) return false;
+        break;
+      case platform::FolderEntryKind::File:
+        walk.files->push_back({path, child, entry.size});
+        break;
+      case platform::FolderEntryKind::Other:
+        walk.problems->push_back({path, publish_text::kNotRegularFile});
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ScanGameFolder(const std::u16string& folder, const std::vector<std::string>& excludes,
+                    std::vector<GameFile>* files, std::vector<PathProblem>* problems, std::string* error) {
+  Walk walk{excludes, files, problems, error};
+  if (!ScanFolder(walk, folder, std::string())) return false;
+  std::sort(files->begin(), files->end(), [](const GameFile& a, const GameFile& b) { return a.path < b.path; });
+  std::sort(problems->begin(), problems->end(), [](const PathProblem& a, const PathProblem& b) { return a.path < b.path; });
+  return true;
+}

@@ -1,0 +1,42 @@
+// The gzip files the server offers: written the same way on every system, and read by the rules
+// the launcher applies to what it downloads.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <zlib.h>
+
+// ID1 ID2, deflate, no flags, time 0, no extra flags (level 6), OS "unknown". zlib's own gzip
+// wrapper would write the building system's OS byte, so two builds would differ by one byte.
+inline constexpr unsigned char kGzipHeader[10] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 0xFF};
+inline constexpr int kDeflateLevel = 6;
+
+enum class GzipHeaderStatus { Complete, NeedMore, Bad };
+
+// The launcher's header rules: magic 1F 8B, method 8; FEXTRA, FNAME, FCOMMENT and FHCRC are
+// skipped; the other flag bits are ignored. On Complete, *length is where the deflate data starts.
+GzipHeaderStatus ParseGzipHeader(const unsigned char* data, size_t available, size_t* length);
+
+// One gzip member built piece by piece: the fixed header, raw deflate, CRC-32 and length.
+class GzipWriter {
+ public:
+  GzipWriter();
+  ~GzipWriter();
+  GzipWriter(const GzipWriter&) = delete;
+  GzipWriter& operator=(const GzipWriter&) = delete;
+
+  // Compresses plain bytes, appending whatever compressed output is ready to *out.
+  bool Add(const void* data, size_t length, std::string* out);
+  // Ends the deflate stream and appends the trailer. Call once, after the last Add.
+  bool Finish(std::string* out);
+
+ private:
+  bool Run(int flush, std::string* out);
+
+  z_stream stream_{};
+  bool ready_ = false;
+  bool headerWritten_ = false;
+  uint32_t crc_ = 0;
+  uint32_t length_ = 0;  // the plain length modulo 2^32, as gzip stores it
+};

@@ -1,0 +1,39 @@
+#include "tools/publish/parallel_jobs.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+void RunJobs(size_t count, int threads, const std::function<void(size_t)>& job, const std::function<void()>& tick) {
+  std::atomic<size_t> next{0};
+  std::mutex lock;
+  std::condition_variable finished;
+  int running = threads < 1 ? 1 : threads;
+  if ((size_t)running > count) running = count == 0 ? 1 : (int)count;
+  int left = running;
+  std::vector<std::thread> workers;
+  for (int i = 0; i < running; ++i) {
+    workers.emplace_back([&] {
+      for (size_t index = next++; index < count; index = next++) job(index);
+      std::lock_guard<std::mutex> guard(lock);
+      if (--left == 0) finished.notify_one();
+    });
+  }
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    while (!finished.wait_for(guard, std::chrono::milliseconds(kProgressIntervalMs), [&] { return left == 0; })) {
+      guard.unlock();
+      if (tick) tick();
+      guard.lock();
+    }
+  }
+  for (std::thread& worker : workers) worker.join();
+  if (tick) tick();
+}
+
+int DefaultJobCount() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : (int)cores;
+}

@@ -1,0 +1,26 @@
+// Which game files players could not install: paths the launcher drops, names Windows cannot
+// hold, and names that one Windows folder cannot hold side by side.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PathProblem {
+  std::string path;
+  std::string reason;
+};
+
+// Why this manifest path cannot be installed on a player's PC, or empty when it can.
+std::string InstallProblem(std::string_view path);
+
+// The reason a single file or folder name is not one Windows can hold, or empty.
+std::string WindowsNameProblem(std::string_view name);
+
+// Upper-cases the letters Windows treats as equal regardless of case: Latin (with its accented
+// letters), Greek and Cyrillic. Other characters stay as they are.
+std::string FoldCase(std::string_view path);
+
+// Paths that would land on the same Windows name: two files that differ only in case, a file
+// whose name is also a folder's, and a file whose ".gz" on the server would be a folder's name.
+// One problem per offending path; paths in any order.
+std::vector<PathProblem> FindNameClashes(const std::vector<std::string>& paths);

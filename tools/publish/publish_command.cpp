@@ -1,0 +1,168 @@
+#include "tools/publish/publish_command.h"
+
+#include <chrono>
+
+#include "support/text.h"
+#include "tools/publish/publish_messages.h"
+#include "tools/publish/release_check.h"
+
+namespace {
+
+constexpr int64_t kMaxVersion = 2147483647;  // the launcher keeps versions in 32 signed bits
+constexpr int64_t kMaxJobs = 256;
+constexpr double kMegabyte = 1048576.0;
+
+bool ParseNumber(const std::string& text, int64_t max, int64_t* value) {
+  if (text.empty() || text.size() > 10) return false;
+  int64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n > max) return false;
+  *value = n;
+  return true;
+}
+
+// Writes the progress line over itself; the padding clears what a longer line left behind.
+class ProgressLine {
+ public:
+  ProgressLine(FILE* stream, bool enabled) : stream_(stream), enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
+
+  void Show(const JobProgress& progress) {
+    if (!enabled_) return;
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    double done = (double)progress.bytesDone.load() / kMegabyte;
+    char text[200];
+    snprintf(text, sizeof text, publish_text::kProgress, progress.filesDone.load(), progress.filesTotal, done,
+             (double)progress.bytesTotal / kMegabyte, seconds > 0 ? done / seconds : 0.0);
+    fprintf(stream_, "\r%-70s", text);
+    fflush(stream_);
+    shown_ = true;
+  }
+
+  void End() {
+    if (shown_) fputc('\n', stream_);
+    shown_ = false;
+  }
+
+ private:
+  FILE* stream_;
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
+void PrintProblems(FILE* err, const std::vector<PathProblem>& problems) {
+  for (const PathProblem& problem : problems) fprintf(err, "  %s: %s\n", problem.path.c_str(), problem.reason.c_str());
+}
+
+int RunPublish(const PublishOptions& options, FILE* out, FILE* err, bool showProgress) {
+  ProgressLine line(err, showProgress);
+  PublishReport report;
+  bool done = PublishRelease(options, [&](const JobProgress& p) { line.Show(p); }, &report);
+  line.End();
+  if (!done) {
+    if (!report.error.empty()) fprintf(err, "%s\n", report.error.c_str());
+    if (!report.refused.empty()) {
+      fprintf(err, "%s\n", publish_text::kRefusedHeader);
+      PrintProblems(err, report.refused);
+    }
+    for (const std::string& failure : report.failures) fprintf(err, "%s\n", failure.c_str());
+    return kExitFailed;
+  }
+  fprintf(out, publish_text::kSummary, (long long)options.version, report.files, (double)report.bytes / kMegabyte,
+          report.compressed, report.reused, report.retired);
+  fputc('\n', out);
+  if (report.launcherPublished) {
+    fprintf(out, publish_text::kLauncherSummary, (long long)report.launcher.version, report.launcher.file.c_str(),
+            (long long)report.launcher.size);
+    fputc('\n', out);
+  }
+  return kExitDone;
+}
+
+int RunCheck(const std::u16string& folder, int jobs, FILE* out, FILE* err, bool showProgress) {
+  ProgressLine line(err, showProgress);
+  CheckReport report;
+  CheckRelease(folder, jobs, [&](const JobProgress& p) { line.Show(p); }, &report);
+  line.End();
+  PrintProblems(err, report.problems);
+  if (report.problems.empty()) {
+    fprintf(out, publish_text::kCheckAllGood, report.files);
+  } else {
+    fprintf(out, publish_text::kCheckProblems, report.files, report.problems.size());
+  }
+  fputc('\n', out);
+  return report.problems.empty() ? kExitDone : kExitFailed;
+}
+
+}  // namespace
+
+bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishCommand* out, std::string* error) {
+  bool haveVersion = false;
+  bool haveLauncherVersion = false;
+  bool haveOther = false;  // any option that --check does not take
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& option = arguments[i];
+    bool known = option == "--game" || option == "--out" || option == "--version" || option == "--launcher" ||
+                 option == "--launcher-version" || option == "--exclude" || option == "--jobs" || option == "--check";
+    if (!known) {
+      *error = publish_text::kUnknownOption + option;
+      return false;
+    }
+    if (i + 1 >= arguments.size()) {
+      *error = publish_text::kMissingValue + option;
+      return false;
+    }
+    const std::string& value = arguments[++i];
+    int64_t number = 0;
+    bool numeric = option == "--version" || option == "--launcher-version" || option == "--jobs";
+    if (numeric && !ParseNumber(value, option == "--jobs" ? kMaxJobs : kMaxVersion, &number)) {
+      *error = publish_text::kBadNumber + option + ": " + value;
+      return false;
+    }
+    if (option == "--check") {
+      out->check = true;
+      out->checkFolder = Utf8ToWide(value);
+      continue;
+    }
+    if (option == "--jobs") {
+      out->publish.jobs = (int)number;
+      continue;
+    }
+    haveOther = true;
+    if (option == "--game") out->publish.gameFolder = Utf8ToWide(value);
+    if (option == "--out") out->publish.outFolder = Utf8ToWide(value);
+    if (option == "--launcher") out->publish.launcherFile = Utf8ToWide(value);
+    if (option == "--exclude") out->publish.excludes.push_back(value);
+    if (option == "--version") {
+      out->publish.version = number;
+      haveVersion = true;
+    }
+    if (option == "--launcher-version") {
+      out->publish.launcherVersion = number;
+      haveLauncherVersion = true;
+    }
+  }
+  if (out->check) {
+    if (haveOther) *error = publish_text::kCheckAlone;
+    return !haveOther;
+  }
+  if (out->publish.gameFolder.empty()) *error = publish_text::kMissingGame;
+  else if (out->publish.outFolder.empty()) *error = publish_text::kMissingOut;
+  else if (!haveVersion) *error = publish_text::kMissingVersion;
+  else if (out->publish.launcherFile.empty() == haveLauncherVersion) *error = publish_text::kLauncherPair;
+  return error->empty();
+}
+
+int RunPublishCommand(const std::vector<std::string>& arguments, FILE* out, FILE* err, bool showProgress) {
+  PublishCommand command;
+  std::string error;
+  if (!ParsePublishCommand(arguments, &command, &error)) {
+    fprintf(err, "%s\n%s", error.c_str(), publish_text::kUsage);
+    return kExitUsage;
+  }
+  if (command.check) return RunCheck(command.checkFolder, command.publish.jobs, out, err, showProgress);
+  return RunPublish(command.publish, out, err, showProgress);
+}

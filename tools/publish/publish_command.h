@@ -1,0 +1,26 @@
+// The corvane-publish command: its options, and one run of it with its texts written to two
+// streams, so that the program's main stays a thin shell around it.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/publish/release_publish.h"
+
+struct PublishCommand {
+  bool check = false;
+  std::u16string checkFolder;
+  PublishOptions publish;
+};
+
+// False with a message for a command line that does not make sense.
+bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishCommand* out, std::string* error);
+
+// Exit codes: 0 done, 1 refused or failed, 2 bad command line.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs the command. The summary goes to out, problems and errors to err; with showProgress a
+// line on err is rewritten in place while files are processed.
+int RunPublishCommand(const std::vector<std::string>& arguments, FILE* out, FILE* err, bool showProgress);

@@ -1,0 +1,72 @@
+// Every text that corvane-publish shows, in one place. The game team reads them in Spanish, like
+// everything else the launcher shows.
+#pragma once
+
+namespace publish_text {
+
+inline constexpr const char kUsage[] =
+    "uso: corvane-publish --game CARPETA --out CARPETA --version N\n"
+    "                     [--launcher ARCHIVO --launcher-version N] [--exclude PATRÓN]... [--jobs N]\n"
+    "     corvane-publish --check CARPETA [--jobs N]\n";
+
+// Command line.
+inline constexpr const char kUnknownOption[] = "Opción desconocida: ";
+inline constexpr const char kMissingValue[] = "Falta el valor de ";
+inline constexpr const char kBadNumber[] = "Número inválido para ";
+inline constexpr const char kMissingGame[] = "Falta --game.";
+inline constexpr const char kMissingOut[] = "Falta --out.";
+inline constexpr const char kMissingVersion[] = "Falta --version.";
+inline constexpr const char kLauncherPair[] = "--launcher y --launcher-version van juntos.";
+inline constexpr const char kCheckAlone[] = "--check no se combina con otras opciones que --jobs.";
+
+// Folders and files.
+inline constexpr const char kNoGameFolder[] = "No existe la carpeta del juego: ";
+inline constexpr const char kNestedFolders[] = "Las carpetas --game y --out no pueden estar una dentro de la otra.";
+inline constexpr const char kCannotList[] = "No se pudo leer la carpeta ";
+inline constexpr const char kCannotRead[] = "No se pudo leer ";
+inline constexpr const char kCannotCreate[] = "No se pudo crear ";
+inline constexpr const char kCannotWrite[] = "No se pudo escribir ";
+inline constexpr const char kCannotReplace[] = "No se pudo reemplazar ";
+inline constexpr const char kNoLauncherFile[] = "No existe el archivo del launcher: ";
+inline constexpr const char kDamagedPrevious[] =
+    " está dañado; movelo a otro lado o arreglalo antes de publicar, porque de él sale la lista de "
+    "archivos a borrar.";
+
+// Files that players could not install.
+inline constexpr const char kRefusedHeader[] =
+    "No se publicó nada: los jugadores no podrían instalar estos archivos:";
+inline constexpr const char kDroppedPath[] = "el launcher descarta esta ruta (vacía, con \\ o :, o con un tramo vacío, . o ..)";
+inline constexpr const char kReservedName[] = "nombre reservado de Windows (CON, PRN, AUX, NUL, COM1-9, LPT1-9)";
+inline constexpr const char kTrailingDotOrSpace[] = "un nombre termina en punto o en espacio, y Windows lo recorta";
+inline constexpr const char kForbiddenCharacter[] = "tiene un carácter que Windows no admite (< > : \" | ? * o de control)";
+inline constexpr const char kCaseClash[] = "solo difiere en mayúsculas de ";
+inline constexpr const char kFolderClash[] = "choca con la carpeta ";
+inline constexpr const char kGzFolderClash[] = "su .gz en el servidor tendría el nombre de la carpeta ";
+inline constexpr const char kInexactName[] = "el nombre no tiene una forma UTF-8 exacta";
+inline constexpr const char kNotRegularFile[] = "no es un archivo común (enlace a carpeta, dispositivo o similar)";
+
+// Summary and progress.
+inline constexpr const char kSummary[] = "manifest v%lld: %zu archivos, %.1f MB (%zu comprimidos, %zu reutilizados), %zu para borrar";
+inline constexpr const char kLauncherSummary[] = "launcher v%lld: %s, %lld bytes";
+inline constexpr const char kProgress[] = "%zu / %zu archivos, %.1f / %.1f MB, %.1f MB/s";
+
+// Checking a published folder.
+inline constexpr const char kCheckMissingManifest[] = "falta manifest.json";
+inline constexpr const char kCheckDamagedManifest[] = "manifest.json no es una lista de archivos válida";
+inline constexpr const char kCheckDroppedEntry[] = "el launcher descarta esta entrada (ruta insegura o sha256 sin 64 caracteres)";
+inline constexpr const char kCheckNotLowercaseHex[] = "el sha256 no está en hexadecimal en minúsculas";
+inline constexpr const char kCheckDuplicate[] = "aparece dos veces en la lista";
+inline constexpr const char kCheckMissingGz[] = "falta ";
+inline constexpr const char kCheckUnreadableGz[] = "no se pudo leer ";
+inline constexpr const char kCheckBadHeader[] = "el encabezado gzip no es válido";
+inline constexpr const char kCheckCorrupt[] = "los datos comprimidos están dañados";
+inline constexpr const char kCheckTruncated[] = "el .gz está cortado";
+inline constexpr const char kCheckBadTrailer[] = "el CRC o el largo al final del .gz no coinciden";
+inline constexpr const char kCheckSize[] = "descomprime a %llu bytes y la lista dice %lld";
+inline constexpr const char kCheckDigest[] = "el sha256 no coincide";
+inline constexpr const char kCheckCsize[] = "el .gz mide %llu bytes y la lista dice csize %lld";
+inline constexpr const char kCheckDamagedLegacy[] = "launcher/legacy.json no es un registro de launcher válido";
+inline constexpr const char kCheckAllGood[] = "Revisados %zu archivos: todo bien.";
+inline constexpr const char kCheckProblems[] = "Revisados %zu archivos: %zu problemas.";
+
+}  // namespace publish_text

@@ -1,0 +1,163 @@
+#include "tools/publish/release_check.h"
+
+#include <cstdio>
+#include <set>
+
+#include "engine/manifest.h"
+#include "pipeline/sha256.h"
+#include "platform/folders.h"
+#include "support/json.h"
+#include "support/paths.h"
+#include "support/text.h"
+#include "tools/publish/file_pack.h"
+#include "tools/publish/publish_messages.h"
+
+namespace {
+
+struct CheckItem {
+  std::string label;  // the path the problems are listed under
+  std::u16string gzPath;
+  std::string gzName;  // as shown, relative to the published folder
+  std::string sha256;
+  int64_t size = 0;
+  int64_t csize = 0;
+  bool checkCsize = true;
+};
+
+std::string Printf(const char* format, unsigned long long a, long long b) {
+  char text[160];
+  snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+bool IsLowercaseHex(const std::string& text) {
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> CheckOne(const CheckItem& item) {
+  std::vector<std::string> found;
+  GzipContents contents;
+  ReadGzipFile(item.gzPath, &contents);
+  switch (contents.verdict) {
+    case GzipVerdict::Missing: found.push_back(publish_text::kCheckMissingGz + item.gzName); return found;
+    case GzipVerdict::Unreadable:
+      found.push_back(publish_text::kCheckUnreadableGz + item.gzName + ": " + contents.detail);
+      return found;
+    case GzipVerdict::BadHeader: found.push_back(publish_text::kCheckBadHeader); break;
+    case GzipVerdict::Corrupt: found.push_back(publish_text::kCheckCorrupt); break;
+    case GzipVerdict::Truncated: found.push_back(publish_text::kCheckTruncated); break;
+    case GzipVerdict::BadTrailer: found.push_back(publish_text::kCheckBadTrailer); break;
+    case GzipVerdict::Good: break;
+  }
+  // Size and digest mean something only for a stream that ended.
+  bool ended = contents.verdict == GzipVerdict::Good || contents.verdict == GzipVerdict::BadTrailer;
+  if (ended && contents.size != (uint64_t)item.size) found.push_back(Printf(publish_text::kCheckSize, contents.size, item.size));
+  if (ended && contents.sha256 != item.sha256) found.push_back(publish_text::kCheckDigest);
+  if (item.checkCsize && contents.csize != (uint64_t)item.csize) {
+    found.push_back(Printf(publish_text::kCheckCsize, contents.csize, item.csize));
+  }
+  return found;
+}
+
+// The manifest's entries as items; entries the launcher would drop are problems of their own.
+void ListManifest(const std::u16string& folder, std::vector<CheckItem>* items, CheckReport* report) {
+  std::string text;
+  std::string error;
+  int read = ReadWholeFile(folder + u"\\" + kManifestName, &text, &error);
+  if (read == 0) {
+    report->problems.push_back({"manifest.json", publish_text::kCheckMissingManifest});
+    return;
+  }
+  if (read < 0) {
+    report->problems.push_back({"manifest.json", publish_text::kCheckUnreadableGz + std::string("manifest.json: ") + error});
+    return;
+  }
+  JsonValue root;
+  if (!ParseDocument(text.data(), text.size(), &root) || !IsUsableManifestRoot(root)) {
+    report->problems.push_back({"manifest.json", publish_text::kCheckDamagedManifest});
+    return;
+  }
+  const JsonValue* files = root.FindMember("files");
+  if (files->kind != JsonKind::Array) return;
+  std::set<std::string> seen;
+  for (const JsonValue& element : files->elements) {
+    CheckItem item;
+    item.label = element.GetString("path");
+    item.sha256 = element.GetString("sha256");
+    item.size = element.GetInteger("size");
+    item.csize = element.GetInteger("csize");
+    std::u16string local;
+    if (!ManifestPathToLocal(u"C:", item.label, &local) || item.sha256.size() != kDigestTextLength) {
+      report->problems.push_back({item.label, publish_text::kCheckDroppedEntry});
+      continue;
+    }
+    if (!seen.insert(item.label).second) {
+      report->problems.push_back({item.label, publish_text::kCheckDuplicate});
+      continue;
+    }
+    if (!IsLowercaseHex(item.sha256)) report->problems.push_back({item.label, publish_text::kCheckNotLowercaseHex});
+    item.gzPath = PublishedGzipPath(folder, item.label);
+    item.gzName = "files/" + item.label + ".gz";
+    items->push_back(std::move(item));
+  }
+}
+
+// The launcher's own record, when the folder publishes one.
+void ListLauncher(const std::u16string& folder, std::vector<CheckItem>* items, CheckReport* report) {
+  std::u16string launcherFolder = folder + u"\\" + kLauncherFolder;
+  std::string text;
+  std::string error;
+  int read = ReadWholeFile(launcherFolder + u"\\" + kLauncherRecordName, &text, &error);
+  if (read == 0) return;
+  JsonValue root;
+  CheckItem item;
+  std::u16string local;
+  bool usable = read == 1 && ParseDocument(text.data(), text.size(), &root) && root.kind == JsonKind::Object;
+  if (usable) {
+    std::string file = root.GetString("file");
+    item.sha256 = root.GetString("sha256");
+    item.size = root.GetInteger("size");
+    usable = !file.empty() && file.find('/') == std::string::npos && ManifestPathToLocal(launcherFolder, file, &local) &&
+             item.sha256.size() == kDigestTextLength && item.size > 0;
+    item.label = "launcher/" + file;
+    item.gzName = item.label + ".gz";
+    item.gzPath = local + u".gz";
+  }
+  if (!usable) {
+    report->problems.push_back({"launcher/legacy.json", publish_text::kCheckDamagedLegacy});
+    return;
+  }
+  // The launcher's record has no compressed size to compare with.
+  item.checkCsize = false;
+  items->push_back(std::move(item));
+}
+
+}  // namespace
+
+void CheckRelease(const std::u16string& folder, int jobs, const ProgressCallback& progress, CheckReport* report) {
+  std::u16string root = platform::AbsolutePath(folder);
+  std::vector<CheckItem> items;
+  ListManifest(root, &items, report);
+  ListLauncher(root, &items, report);
+  std::vector<std::vector<std::string>> found(items.size());
+  JobProgress counters;
+  counters.filesTotal = items.size();
+  for (const CheckItem& item : items) counters.bytesTotal += (uint64_t)(item.size > 0 ? item.size : 0);
+  RunJobs(
+      items.size(), jobs > 0 ? jobs : DefaultJobCount(),
+      [&](size_t i) {
+        found[i] = CheckOne(items[i]);
+        counters.bytesDone += (uint64_t)(items[i].size > 0 ? items[i].size : 0);
+        ++counters.filesDone;
+      },
+      [&] {
+        if (progress) progress(counters);
+      });
+  for (size_t i = 0; i < items.size(); ++i) {
+    for (std::string& problem : found[i]) report->problems.push_back({items[i].label, std::move(problem)});
+  }
+  report->files = items.size();
+}

@@ -1,0 +1,16 @@
+// Re-reading a published folder the way players' launchers will: every listed gzip must be there,
+// decode completely, and match its entry's size, digest and compressed size.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/publish/path_rules.h"
+#include "tools/publish/release_publish.h"
+
+struct CheckReport {
+  size_t files = 0;  // entries checked, the launcher's own included
+  std::vector<PathProblem> problems;
+};
+
+// Lists every problem found; the folder is never changed.
+void CheckRelease(const std::u16string& folder, int jobs, const ProgressCallback& progress, CheckReport* report);

@@ -1,0 +1,96 @@
+#include "tools/publish/release_manifest.h"
+
+#include <algorithm>
+#include <set>
+
+#include "engine/manifest.h"
+#include "tools/publish/json_writer.h"
+#include "tools/publish/path_rules.h"
+
+namespace {
+
+void AppendMember(std::string* out, const char* key, int64_t value) {
+  AppendJsonString(out, key);
+  out->push_back(':');
+  out->append(std::to_string(value));
+}
+
+void AppendMember(std::string* out, const char* key, const std::string& value) {
+  AppendJsonString(out, key);
+  out->push_back(':');
+  AppendJsonString(out, value);
+}
+
+}  // namespace
+
+std::string ManifestToJson(const ReleaseManifest& manifest) {
+  std::string out = "{";
+  AppendMember(&out, "version", manifest.version);
+  out.append(",\"files\":[\n");
+  for (size_t i = 0; i < manifest.files.size(); ++i) {
+    const ReleaseFile& file = manifest.files[i];
+    out.push_back('{');
+    AppendMember(&out, "path", file.path);
+    out.push_back(',');
+    AppendMember(&out, "sha256", file.sha256);
+    out.push_back(',');
+    AppendMember(&out, "size", file.size);
+    out.push_back(',');
+    AppendMember(&out, "csize", file.csize);
+    out.append(i + 1 < manifest.files.size() ? "},\n" : "}\n");
+  }
+  out.append("],\"delete\":[\n");
+  for (size_t i = 0; i < manifest.deleted.size(); ++i) {
+    AppendJsonString(&out, manifest.deleted[i]);
+    out.append(i + 1 < manifest.deleted.size() ? ",\n" : "\n");
+  }
+  out.append("]}\n");
+  return out;
+}
+
+std::string LauncherRecordToJson(const LauncherRecord& record) {
+  std::string out = "{";
+  AppendMember(&out, "version", record.version);
+  out.push_back(',');
+  AppendMember(&out, "sha256", record.sha256);
+  out.push_back(',');
+  AppendMember(&out, "size", record.size);
+  out.push_back(',');
+  AppendMember(&out, "file", record.file);
+  out.append("}\n");
+  return out;
+}
+
+bool ParseReleaseManifest(const std::string& text, ReleaseManifest* out) {
+  JsonValue root;
+  if (!ParseDocument(text.data(), text.size(), &root) || !IsUsableManifestRoot(root)) return false;
+  out->version = ManifestVersion(root);
+  const JsonValue* files = root.FindMember("files");
+  if (files->kind == JsonKind::Array) {
+    for (const JsonValue& element : files->elements) {
+      const JsonValue* path = element.FindMember("path");
+      if (!path || path->kind != JsonKind::String) continue;
+      out->files.push_back({path->text, element.GetString("sha256"), element.GetInteger("size"), element.GetInteger("csize")});
+    }
+  }
+  const JsonValue* deleted = root.FindMember("delete");
+  if (deleted && deleted->kind == JsonKind::Array) {
+    for (const JsonValue& element : deleted->elements) {
+      if (element.kind == JsonKind::String) out->deleted.push_back(element.text);
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> RetiredPaths(const ReleaseManifest& previous, const std::vector<std::string>& listedPaths) {
+  std::set<std::string> listed;
+  for (const std::string& path : listedPaths) listed.insert(FoldCase(path));
+  std::set<std::string> retired;
+  for (const ReleaseFile& file : previous.files) {
+    if (!listed.count(FoldCase(file.path))) retired.insert(file.path);
+  }
+  for (const std::string& path : previous.deleted) {
+    if (!listed.count(FoldCase(path))) retired.insert(path);
+  }
+  return std::vector<std::string>(retired.begin(), retired.end());
+}

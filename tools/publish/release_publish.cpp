@@ -1,0 +1,192 @@
+#include "tools/publish/release_publish.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "support/paths.h"
+#include "support/text.h"
+#include "tools/publish/file_pack.h"
+#include "tools/publish/game_scan.h"
+#include "tools/publish/publish_messages.h"
+
+namespace {
+
+struct FileResult {
+  FileDigest digest;
+  bool reused = false;
+  std::string error;
+};
+
+// Case is ignored so that the refusal also holds where the system ignores it.
+bool IsSameOrBelow(const std::u16string& inner, const std::u16string& outer) {
+  std::string a = FoldCase(WideToUtf8(inner));
+  std::string b = FoldCase(WideToUtf8(outer));
+  return a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 && (a[b.size()] == '\\' || b.back() == '\\'));
+}
+
+std::u16string FileName(const std::u16string& path) {
+  size_t cut = path.find_last_of(u"\\/");
+  return cut == std::u16string::npos ? path : path.substr(cut + 1);
+}
+
+// The previous release's entries by path, to decide what can be kept.
+std::map<std::string, const ReleaseFile*> IndexByPath(const ReleaseManifest& manifest) {
+  std::map<std::string, const ReleaseFile*> index;
+  for (const ReleaseFile& file : manifest.files) index.emplace(file.path, &file);
+  return index;
+}
+
+bool CanReuse(const ReleaseFile* previous, const GameFile& file, const std::u16string& gzPath) {
+  if (!previous || previous->size != (int64_t)file.size || previous->csize <= 0) return false;
+  platform::PathInfo info;
+  return platform::GetPathInfo(gzPath, &info) && !info.isDirectory && info.size == (uint64_t)previous->csize;
+}
+
+void PublishOne(const GameFile& file, const ReleaseFile* previous, const std::u16string& gzPath, FileResult* result) {
+  if (CanReuse(previous, file, gzPath)) {
+    if (!HashFile(file.localPath, file.path, &result->digest, &result->error)) return;
+    if (result->digest.sha256 == previous->sha256 && (int64_t)result->digest.size == previous->size) {
+      result->digest.csize = (uint64_t)previous->csize;
+      result->reused = true;
+      return;
+    }
+  }
+  CompressFile(file.localPath, gzPath, file.path, &result->digest, &result->error);
+}
+
+// Checks the launcher file and its name before anything is written.
+bool PrepareLauncher(const std::u16string& file, std::string* name, PublishReport* report) {
+  platform::PathInfo info;
+  if (!platform::GetPathInfo(file, &info) || info.isDirectory) {
+    report->error = publish_text::kNoLauncherFile + WideToUtf8(file);
+    return false;
+  }
+  *name = WideToUtf8(FileName(file));
+  std::string problem = name->empty() ? publish_text::kDroppedPath : WindowsNameProblem(*name);
+  if (!problem.empty()) report->refused.push_back({"launcher/" + *name, problem});
+  return true;
+}
+
+bool ReadPrevious(const std::u16string& path, ReleaseManifest* previous, PublishReport* report) {
+  std::string text;
+  std::string error;
+  int read = ReadWholeFile(path, &text, &error);
+  if (read < 0) {
+    report->error = publish_text::kCannotRead + WideToUtf8(path) + ": " + error;
+    return false;
+  }
+  if (read == 1 && !ParseReleaseManifest(text, previous)) {
+    report->error = WideToUtf8(path) + publish_text::kDamagedPrevious;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::u16string PublishedGzipPath(const std::u16string& outFolder, const std::string& path) {
+  std::u16string local;
+  ManifestPathToLocal(outFolder + u"\\" + kFilesFolder, path, &local);
+  return local + u".gz";
+}
+
+bool PublishRelease(const PublishOptions& options, const ProgressCallback& progress, PublishReport* report) {
+  std::u16string game = platform::AbsolutePath(options.gameFolder);
+  std::u16string out = platform::AbsolutePath(options.outFolder);
+  platform::PathInfo info;
+  if (!platform::GetPathInfo(game, &info) || !info.isDirectory) {
+    report->error = publish_text::kNoGameFolder + WideToUtf8(options.gameFolder);
+    return false;
+  }
+  if (IsSameOrBelow(out, game) || IsSameOrBelow(game, out)) {
+    report->error = publish_text::kNestedFolders;
+    return false;
+  }
+
+  // Everything that can refuse the release happens before the first byte is written.
+  std::vector<GameFile> files;
+  if (!ScanGameFolder(game, options.excludes, &files, &report->refused, &report->error)) return false;
+  std::vector<std::string> paths;
+  paths.reserve(files.size());
+  for (const GameFile& file : files) {
+    paths.push_back(file.path);
+    std::string problem = InstallProblem(file.path);
+    if (!problem.empty()) report->refused.push_back({file.path, problem});
+  }
+  for (PathProblem& clash : FindNameClashes(paths)) report->refused.push_back(std::move(clash));
+  std::string launcherName;
+  std::u16string launcherFile;
+  if (!options.launcherFile.empty()) {
+    launcherFile = platform::AbsolutePath(options.launcherFile);
+    if (!PrepareLauncher(launcherFile, &launcherName, report)) return false;
+  }
+  if (!report->refused.empty()) {
+    std::stable_sort(report->refused.begin(), report->refused.end(),
+                     [](const PathProblem& a, const PathProblem& b) { return a.path < b.path; });
+    return false;
+  }
+  ReleaseManifest previous;
+  std::u16string manifestPath = out + u"\\" + kManifestName;
+  if (!ReadPrevious(manifestPath, &previous, report)) return false;
+
+  // Every gzip goes into place before the documents that name it.
+  std::map<std::string, const ReleaseFile*> before = IndexByPath(previous);
+  std::vector<FileResult> results(files.size());
+  JobProgress counters;
+  counters.filesTotal = files.size();
+  for (const GameFile& file : files) counters.bytesTotal += file.size;
+  RunJobs(
+      files.size(), options.jobs > 0 ? options.jobs : DefaultJobCount(),
+      [&](size_t i) {
+        auto found = before.find(files[i].path);
+        PublishOne(files[i], found == before.end() ? nullptr : found->second, PublishedGzipPath(out, files[i].path),
+                   &results[i]);
+        counters.bytesDone += files[i].size;
+        ++counters.filesDone;
+      },
+      [&] {
+        if (progress) progress(counters);
+      });
+
+  ReleaseManifest manifest;
+  manifest.version = options.version;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const FileResult& result = results[i];
+    if (!result.error.empty()) {
+      report->failures.push_back(result.error);
+      continue;
+    }
+    manifest.files.push_back({files[i].path, result.digest.sha256, (int64_t)result.digest.size, (int64_t)result.digest.csize});
+    ++(result.reused ? report->reused : report->compressed);
+    report->bytes += result.digest.size;
+  }
+  if (!report->failures.empty()) return false;
+
+  std::string error;
+  if (!launcherFile.empty()) {
+    FileDigest digest;
+    std::u16string gzPath = out + u"\\" + kLauncherFolder + u"\\" + Utf8ToWide(launcherName) + u".gz";
+    if (!CompressFile(launcherFile, gzPath, "launcher/" + launcherName, &digest, &error)) {
+      report->failures.push_back(error);
+      return false;
+    }
+    report->launcher = {options.launcherVersion, digest.sha256, (int64_t)digest.size, launcherName};
+    if (!WriteFileAtomically(out + u"\\" + kLauncherFolder + u"\\" + kLauncherRecordName,
+                             LauncherRecordToJson(report->launcher), "launcher/legacy.json", &error)) {
+      report->failures.push_back(error);
+      return false;
+    }
+    report->launcherPublished = true;
+  }
+
+  manifest.deleted = RetiredPaths(previous, paths);
+  if (!WriteFileAtomically(manifestPath, ManifestToJson(manifest), "manifest.json", &error)) {
+    report->failures.push_back(error);
+    return false;
+  }
+  report->files = manifest.files.size();
+  report->retired = manifest.deleted.size();
+  return true;
+}
