@@ -1,10 +1,12 @@
 #include "engine/verification_cache.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/work_files.h"
@@ -67,7 +69,13 @@ void SaveCache(const std::u16string& installFolder, const VerificationCache& cac
   FILE* file = platform::OpenStream(temporary, "wb");
   if (!file) return;
   fprintf(file, "v%" PRId32 "\n", version);
-  for (const auto& [path, record] : cache) {
+  // std::string orders its bytes as unsigned values, so UTF-8 paths sort after ASCII ones.
+  std::vector<const VerificationCache::value_type*> ordered;
+  ordered.reserve(cache.size());
+  for (const auto& item : cache) ordered.push_back(&item);
+  std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->first < b->first; });
+  for (const auto* item : ordered) {
+    const auto& [path, record] = *item;
     fprintf(file, "%" PRIu64 "\t%" PRIu64 "\t", record.size, record.writeTime);
     fwrite(record.sha256.data(), 1, record.sha256.size(), file);
     fputc('\t', file);

@@ -2,11 +2,11 @@
 // last-write time and digest text, by manifest path. An unchanged file is then accepted without
 // being read. Kept in ".launcher\win7_cache.txt":
 //   v<version>\n
-//   <size>\t<writeTime>\t<sha256>\t<path>\n     one line per record, in path byte order
+//   <size>\t<writeTime>\t<sha256>\t<path>\n     one line per record, in byte order of the paths
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 struct CacheRecord {
   uint64_t size = 0;
@@ -16,8 +16,10 @@ struct CacheRecord {
   bool operator==(const CacheRecord&) const = default;
 };
 
-// Ordered by the path's bytes, which is also the order of the file's lines.
-using VerificationCache = std::map<std::string, CacheRecord>;
+// By manifest path, compared byte for byte. Hashed rather than ordered: the verification pass looks
+// up every entry between two file-system calls, which leave little of a tree in the processor's
+// caches. Only a save needs the byte order, and sorts for it.
+using VerificationCache = std::unordered_map<std::string, CacheRecord>;
 
 // Adds the file's records to *cache, a later line for a path replacing an earlier one. A missing
 // or unreadable file adds nothing; damaged lines are skipped.

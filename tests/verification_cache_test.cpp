@@ -63,13 +63,15 @@ TEST_F(VerificationCacheTest, SaveWritesTheVersionThenRecordsInPathByteOrder) {
       {"a.bin", {3, 133485408001234567ULL, kDigestA}},
       {"Data/ni\xc3\xb1o.bin", {0, 1, "e3b0"}},
       {"B.bin", {18446744073709551615ULL, 0, ""}},
+      {"\xc3\xa9.bin", {7, 8, "f"}},
   };
   SaveCache(folder_.path(), cache, 412);
   EXPECT_EQ(ReadTestFile(CacheFilePath(folder_.path())),
             std::string("v412\n") +
                 "18446744073709551615\t0\t\tB.bin\n"
                 "0\t1\te3b0\tData/ni\xc3\xb1o.bin\n"
-                "3\t133485408001234567\t" + kDigestA + "\ta.bin\n");
+                "3\t133485408001234567\t" + kDigestA + "\ta.bin\n"
+                "7\t8\tf\t\xc3\xa9.bin\n");
   EXPECT_FALSE(platform::PathExists(CacheFilePath(folder_.path()) + u".tmp"));
 
   VerificationCache loaded;

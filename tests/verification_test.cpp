@@ -183,7 +183,7 @@ TEST_F(VerificationTest, GeneralStatusReturnsEverySixtyFourEntries) {
     TempFolder folder;
     std::vector<ManifestEntry> entries;
     for (size_t i = 0; i < c.entries; ++i) {
-      ManifestEntry entry = Entry("f" + std::to_string(i) + ".bin", "x");
+      ManifestEntry entry = Entry(std::to_string(i) + ".bin", "x");
       ASSERT_TRUE(ManifestPathToLocal(folder.path(), entry.path, &entry.localPath));
       entries.push_back(entry);
     }
