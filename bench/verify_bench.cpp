@@ -4,9 +4,7 @@
 // table with times, ratios and peak memory, then removes the generated installation.
 //
 //   build/linux/bench/verify_bench [folder-for-the-scratch-installation]
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>

@@ -46,7 +46,7 @@ class VerificationTest : public ::testing::Test {
     return record;
   }
 
-  // Whether the last pass over these entries hashed the one at index i, as its status line tells.
+  // Whether the last pass hashed this entry, as its status line tells.
   bool LastHashed(const ManifestEntry& entry) { return GetStatus(board_) == u"Revisando " + Utf8ToWide(entry.path); }
 
   StatusBoard board_;
