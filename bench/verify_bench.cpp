@@ -76,11 +76,8 @@ struct Measure {
   double peakMegabytes = 0;    // resident set at the pass's peak
   double growthMegabytes = 0;  // above what was resident when the pass started
 
-  double Median() const {
-    std::vector<double> sorted = milliseconds;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[sorted.size() / 2];
-  }
+  // The best run: other programs on the machine can only slow a run down, never speed it up.
+  double Best() const { return *std::min_element(milliseconds.begin(), milliseconds.end()); }
 };
 
 void Time(Measure& measure, const std::function<void()>& pass) {
@@ -142,7 +139,7 @@ void PrintRow(const char* name, const Measure& measure, const char* ratio, bool 
     snprintf(peak, sizeof peak, "%.1f", measure.peakMegabytes);
     snprintf(growth, sizeof growth, "%.1f", measure.growthMegabytes);
   }
-  printf("| %-40s | %9.1f | %-26s | %9s | %9s |\n", name, measure.Median(), ratio, peak, growth);
+  printf("| %-40s | %9.1f | %-26s | %9s | %9s |\n", name, measure.Best(), ratio, peak, growth);
 }
 
 }  // namespace
@@ -249,21 +246,21 @@ int main(int argc, char** argv) {
   } else {
     result = 0;
     char ratio[64];
-    printf("\n%d files, %.1f MB, warm disk cache, median of %d runs\n\n", kFiles, (double)totalBytes / 1048576.0,
+    printf("\n%d files, %.1f MB, warm disk cache, best of %d runs\n\n", kFiles, (double)totalBytes / 1048576.0,
            kRuns);
     printf("| %-40s | %9s | %-26s | %9s | %9s |\n", "pass", "time ms", "ratio", "peak MB", "growth MB");
     printf("|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(11, '-').c_str(),
            std::string(28, '-').c_str(), std::string(11, '-').c_str(), std::string(11, '-').c_str());
     PrintRow("stat() of every file (floor)", statFloor, "1.00", false);
-    snprintf(ratio, sizeof ratio, "%.2fx floor (goal <= 1.5)", verifyCached.Median() / statFloor.Median());
+    snprintf(ratio, sizeof ratio, "%.2fx floor (goal <= 1.5)", verifyCached.Best() / statFloor.Best());
     PrintRow("verify, complete valid cache", verifyCached, ratio, true);
-    snprintf(ratio, sizeof ratio, "%.2fx floor", loadAndVerify.Median() / statFloor.Median());
+    snprintf(ratio, sizeof ratio, "%.2fx floor", loadAndVerify.Best() / statFloor.Best());
     PrintRow("load cache file + verify", loadAndVerify, ratio, true);
     PrintRow("sha256sum over every file (xargs)", sha256sum, "1.00", false);
-    snprintf(ratio, sizeof ratio, "%.2fx sha256sum (goal <= 1)", verifyUncached.Median() / sha256sum.Median());
+    snprintf(ratio, sizeof ratio, "%.2fx sha256sum (goal <= 1)", verifyUncached.Best() / sha256sum.Best());
     PrintRow("verify, no cache (every file hashed)", verifyUncached, ratio, true);
     PrintRow("sha256sum, one 256 MB file", largeSha256sum, "1.00", false);
-    snprintf(ratio, sizeof ratio, "%.2fx sha256sum", largeOurs.Median() / largeSha256sum.Median());
+    snprintf(ratio, sizeof ratio, "%.2fx sha256sum", largeOurs.Best() / largeSha256sum.Best());
     PrintRow("HashFileSha256, the same file", largeOurs, ratio, true);
     printf("\npeak MB: resident set at the pass's peak; growth MB: above the resident set when the pass\n"
            "began (the manifest entries themselves are already resident).\n");
