@@ -1,0 +1,33 @@
+// Reconciling the installation folder with the manifest, before anything is downloaded: the
+// obsolete files are deleted, then every listed file is judged correct (present, of the listed
+// size and digest) or to be downloaded. Neither pass can fail the session.
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/manifest.h"
+#include "engine/status_board.h"
+#include "engine/verification_cache.h"
+#include "support/json.h"
+
+struct VerificationResult {
+  std::vector<ManifestEntry> toDownload;  // in manifest order
+  uint64_t sizeSum = 0;   // installed bytes of toDownload, for the free-space check
+  uint64_t csizeSum = 0;  // compressed bytes of toDownload, the download phase's total
+  bool cancelled = false;
+};
+
+// Deletes each file that the root's "delete" array names, unless the manifest lists it; read-only
+// files too. Counts the deletions in the board's filesDeleted and forgets the cache record of every
+// named path that existed. Failed deletions are silent; the file simply stays.
+void DeleteObsoleteFiles(const JsonValue& root, const std::set<std::string>& listedPaths,
+                         const std::u16string& installFolder, VerificationCache& cache, StatusBoard& board);
+
+// Judges every entry in manifest order, trusting the cache for a file whose size and write time
+// are the recorded ones and whose recorded digest is the listed one; any other file of the right
+// size is hashed. Moves the board to Verifying with filesTotal and filesDone, and stops before the
+// next entry once a cancel is requested.
+VerificationResult VerifyInstallation(const std::vector<ManifestEntry>& entries, VerificationCache& cache,
+                                      StatusBoard& board);

@@ -1,0 +1,30 @@
+// Holding a file open the way another program might, to see how the launcher copes with it.
+// Windows enforces share modes; POSIX has none, so there the file is merely held open.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// True where an open without read sharing keeps every other open for reading out.
+bool ShareModesAreEnforced();
+
+// Marks a file read-only, as a user or an installer might leave it.
+bool MarkReadOnly(const std::u16string& path);
+
+// Holds a file open for reading and writing without sharing it with anyone.
+class UnsharedFile {
+ public:
+  UnsharedFile() = default;
+  ~UnsharedFile();
+  UnsharedFile(const UnsharedFile&) = delete;
+  UnsharedFile& operator=(const UnsharedFile&) = delete;
+
+  bool Open(const std::u16string& path);
+  void Close();
+
+ private:
+  intptr_t handle_ = -1;
+};
+
+}  // namespace platform

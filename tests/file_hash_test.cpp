@@ -1,0 +1,108 @@
+#include "pipeline/file_hash.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/status_board.h"
+#include "helpers/temp_folder.h"
+#include "pipeline/sha256.h"
+#include "platform/file_sharing.h"
+
+namespace {
+
+constexpr char kUntouched[] = "untouched";
+
+std::string DigestOf(const std::string& bytes) {
+  Sha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  return hash.FinishHex();
+}
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = (char)((i * 131 + i / 4099) & 0xff);
+  return bytes;
+}
+
+class FileHashTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetBoard(board_); }
+  StatusBoard board_;
+  TempFolder folder_;
+};
+
+TEST_F(FileHashTest, WholeFilesInEveryBlockLayout) {
+  struct Case {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"empty", ""},
+      {"abc", "abc"},
+      {"one block exactly", Pattern(kHashBlockBytes)},
+      {"one block and one byte", Pattern(kHashBlockBytes + 1)},
+      {"two and a half blocks", Pattern(kHashBlockBytes * 5 / 2)},
+  };
+  for (const Case& c : cases) {
+    std::u16string path = folder_.Child(u"f.bin");
+    WriteTestFile(path, c.content);
+    std::string digest = kUntouched;
+    EXPECT_TRUE(HashFileSha256(path, &digest, &board_)) << c.name;
+    EXPECT_EQ(digest, DigestOf(c.content)) << c.name;
+  }
+  std::string digest;
+  WriteTestFile(folder_.Child(u"abc.bin"), "abc");
+  ASSERT_TRUE(HashFileSha256(folder_.Child(u"abc.bin"), &digest, nullptr));
+  EXPECT_EQ(digest, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST_F(FileHashTest, CancelStopsAfterTheFirstBlockButAnEmptyFileStillHashes) {
+  board_.cancelRequested = 1;
+  struct Case {
+    const char* name;
+    size_t size;
+    bool hashed;
+  } cases[] = {
+      {"empty", 0, true},
+      {"one byte", 1, false},
+      {"one block exactly", kHashBlockBytes, false},
+      {"three blocks", kHashBlockBytes * 3, false},
+  };
+  for (const Case& c : cases) {
+    std::u16string path = folder_.Child(u"f.bin");
+    WriteTestFile(path, Pattern(c.size));
+    std::string digest = kUntouched;
+    EXPECT_EQ(HashFileSha256(path, &digest, &board_), c.hashed) << c.name;
+    EXPECT_EQ(digest, c.hashed ? DigestOf("") : kUntouched) << c.name;
+  }
+  // Without a cancel source the flag means nothing.
+  std::string digest;
+  EXPECT_TRUE(HashFileSha256(folder_.Child(u"f.bin"), &digest, nullptr));
+}
+
+TEST_F(FileHashTest, WhatCannotBeOpenedFailsWithoutTouchingTheOutput) {
+  platform::CreateFolder(folder_.Child(u"Data"));
+  for (const char16_t* name : {u"missing.bin", u"Data", u"Data\\nested\\missing.bin"}) {
+    std::string digest = kUntouched;
+    EXPECT_FALSE(HashFileSha256(folder_.Child(name), &digest, &board_));
+    EXPECT_EQ(digest, kUntouched);
+  }
+}
+
+TEST_F(FileHashTest, FileHeldWithoutReadSharingFails) {
+  if (!platform::ShareModesAreEnforced()) {
+    GTEST_SKIP() << "this system has no share modes: a file held open by another program is still read";
+  }
+  std::u16string path = folder_.Child(u"Main.exe");
+  WriteTestFile(path, "MZ");
+  platform::UnsharedFile holder;
+  ASSERT_TRUE(holder.Open(path));
+  std::string digest = kUntouched;
+  EXPECT_FALSE(HashFileSha256(path, &digest, &board_));
+  EXPECT_EQ(digest, kUntouched);
+  holder.Close();
+  EXPECT_TRUE(HashFileSha256(path, &digest, &board_));
+  EXPECT_EQ(digest, DigestOf("MZ"));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "engine/verification_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "helpers/temp_folder.h"
+#include "support/work_files.h"
+
+namespace {
+
+constexpr char kDigestA[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+class VerificationCacheTest : public ::testing::Test {
+ protected:
+  std::u16string WorkFolder() const { return folder_.path() + std::u16string(kWorkFolder); }
+  TempFolder folder_;
+};
+
+TEST_F(VerificationCacheTest, LinesAreReadAsTheFileGivesThem) {
+  std::string longPath(3000, 'x');
+  struct Case {
+    const char* name;
+    std::string text;
+    VerificationCache expected;
+  } cases[] = {
+      {"one record", "v7\n10\t20\tabc\tData/a.bin\n", {{"Data/a.bin", {10, 20, "abc"}}}},
+      {"version line, empty line, lines with fewer than three tabs",
+       "v0\n\n1\t2\tdigest\n1\t2\n1\n5\t6\td\tkept\n",
+       {{"kept", {5, 6, "d"}}}},
+      {"a line starting with v is skipped even with tabs", "v1\t2\t3\tx\n", {}},
+      {"the later line for a path wins", "1\t2\told\tp\n3\t4\tnew\tp\n", {{"p", {3, 4, "new"}}}},
+      {"numbers are their leading digits, none reads as 0",
+       "12abc\t 34x\td\tp\nabc\t\td\tq\n",
+       {{"p", {12, 34, "d"}}, {"q", {0, 0, "d"}}}},
+      {"the full range of 64 bits", "18446744073709551615\t133485408000000000\td\tp\n",
+       {{"p", {18446744073709551615ULL, 133485408000000000ULL, "d"}}}},
+      {"CR LF of a file edited on Windows", "1\t2\td\tData/win.bin\r\n", {{"Data/win.bin", {1, 2, "d"}}}},
+      {"further tabs belong to the path", "1\t2\td\ta\tb\n", {{"a\tb", {1, 2, "d"}}}},
+      {"digest taken as it is", "1\t2\tNOT A DIGEST\tp\n", {{"p", {1, 2, "NOT A DIGEST"}}}},
+      {"last line without a line end", "1\t2\td\tlast", {{"last", {1, 2, "d"}}}},
+      {"non-ASCII paths are bytes", "1\t2\td\tData/ni\xc3\xb1o.bin\n", {{"Data/ni\xc3\xb1o.bin", {1, 2, "d"}}}},
+      {"an overlong line is read in 2047-byte pieces",
+       "1\t2\td\t" + longPath + "\n3\t4\te\tnext\n",
+       {{std::string(2041, 'x'), {1, 2, "d"}}, {"next", {3, 4, "e"}}}},
+  };
+  for (const Case& c : cases) {
+    WriteTestFile(CacheFilePath(folder_.path()), c.text);
+    VerificationCache cache;
+    LoadCache(folder_.path(), &cache);
+    EXPECT_EQ(cache, c.expected) << c.name;
+  }
+}
+
+TEST_F(VerificationCacheTest, MissingFileLoadsNothingAndKeepsWhatWasThere) {
+  VerificationCache cache = {{"p", {1, 2, "d"}}};
+  LoadCache(folder_.path(), &cache);
+  EXPECT_EQ(cache, (VerificationCache{{"p", {1, 2, "d"}}}));
+}
+
+TEST_F(VerificationCacheTest, SaveWritesTheVersionThenRecordsInPathByteOrder) {
+  VerificationCache cache = {
+      {"a.bin", {3, 133485408001234567ULL, kDigestA}},
+      {"Data/ni\xc3\xb1o.bin", {0, 1, "e3b0"}},
+      {"B.bin", {18446744073709551615ULL, 0, ""}},
+      {"\xc3\xa9.bin", {7, 8, "f"}},
+  };
+  SaveCache(folder_.path(), cache, 412);
+  EXPECT_EQ(ReadTestFile(CacheFilePath(folder_.path())),
+            std::string("v412\n") +
+                "18446744073709551615\t0\t\tB.bin\n"
+                "0\t1\te3b0\tData/ni\xc3\xb1o.bin\n"
+                "3\t133485408001234567\t" + kDigestA + "\ta.bin\n"
+                "7\t8\tf\t\xc3\xa9.bin\n");
+  EXPECT_FALSE(platform::PathExists(CacheFilePath(folder_.path()) + u".tmp"));
+
+  VerificationCache loaded;
+  LoadCache(folder_.path(), &loaded);
+  EXPECT_EQ(loaded, cache);
+}
+
+TEST_F(VerificationCacheTest, SaveReplacesTheOldFileAndWritesMidSessionVersionZero) {
+  SaveCache(folder_.path(), {{"old", {1, 1, "d"}}}, 7);
+  SaveCache(folder_.path(), {{"new", {2, 2, "d"}}}, 0);
+  EXPECT_EQ(ReadTestFile(CacheFilePath(folder_.path())), "v0\n2\t2\td\tnew\n");
+  SaveCache(folder_.path(), {}, -3);
+  EXPECT_EQ(ReadTestFile(CacheFilePath(folder_.path())), "v-3\n");
+}
+
+TEST_F(VerificationCacheTest, SaveWhoseTemporaryFileCannotBeOpenedChangesNothing) {
+  // A folder under the temporary file's name cannot be opened as a file.
+  ASSERT_TRUE(platform::CreateFolder(WorkFolder()));
+  ASSERT_TRUE(platform::CreateFolder(CacheFilePath(folder_.path()) + u".tmp"));
+  SaveCache(folder_.path(), {{"new", {2, 2, "d"}}}, 8);
+  EXPECT_FALSE(platform::PathExists(CacheFilePath(folder_.path())));
+
+  platform::RemoveTree(CacheFilePath(folder_.path()) + u".tmp");
+  SaveCache(folder_.path(), {{"old", {1, 1, "d"}}}, 7);
+  ASSERT_TRUE(platform::CreateFolder(CacheFilePath(folder_.path()) + u".tmp"));
+  SaveCache(folder_.path(), {{"new", {2, 2, "d"}}}, 8);
+  EXPECT_EQ(ReadTestFile(CacheFilePath(folder_.path())), "v7\n1\t1\td\told\n");
+}
+
+TEST_F(VerificationCacheTest, SaveCreatesTheWorkFolder) {
+  ASSERT_FALSE(platform::PathExists(WorkFolder()));
+  SaveCache(folder_.path(), {{"p", {1, 2, "d"}}}, 1);
+  EXPECT_EQ(ReadTestFile(CacheFilePath(folder_.path())), "v1\n1\t2\td\tp\n");
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+#include "engine/verification.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "helpers/temp_folder.h"
+#include "pipeline/sha256.h"
+#include "platform/file_sharing.h"
+#include "support/paths.h"
+#include "support/text.h"
+
+namespace {
+
+constexpr char kCheckingFiles[] = "Revisando archivos del juego...";
+
+std::string DigestOf(std::string_view bytes) {
+  Sha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  return hash.FinishHex();
+}
+
+class VerificationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetBoard(board_); }
+
+  ManifestEntry Entry(const std::string& path, std::string_view content) const {
+    ManifestEntry entry;
+    entry.path = path;
+    entry.sha256 = DigestOf(content);
+    entry.size = (int64_t)content.size();
+    entry.csize = (int64_t)content.size() / 2 + 1;
+    EXPECT_TRUE(ManifestPathToLocal(folder_.path(), path, &entry.localPath));
+    return entry;
+  }
+
+  // The record that describes the file on disk now, with the given digest.
+  static CacheRecord RecordOf(const ManifestEntry& entry, const std::string& digest) {
+    CacheRecord record;
+    record.sha256 = digest;
+    EXPECT_TRUE(GetFileSizeAndTime(entry.localPath, &record.size, &record.writeTime));
+    return record;
+  }
+
+  // Whether the last pass hashed this entry, as its status line tells.
+  bool LastHashed(const ManifestEntry& entry) { return GetStatus(board_) == u"Revisando " + Utf8ToWide(entry.path); }
+
+  StatusBoard board_;
+  TempFolder folder_;
+};
+
+TEST_F(VerificationTest, OneFileAgainstDiskAndCache) {
+  const std::string listed = "contenido nuevo del archivo";
+  const std::string older = "contenido viejo del archivo";  // same size, other bytes
+  ASSERT_EQ(listed.size(), older.size());
+  enum class Disk { Missing, Folder, Listed, Older, OtherSize };
+  enum class Record { None, OfDisk, OfDiskOtherTime, OfDiskOtherSize, OfDiskOlderDigest };
+  enum class After { Absent, Unchanged, OfDisk };
+  struct Case {
+    const char* name;
+    Disk disk;
+    Record record;
+    bool uppercaseManifestDigest;
+    bool download;
+    bool hashed;
+    After after;
+  } cases[] = {
+      {"missing", Disk::Missing, Record::None, false, true, false, After::Absent},
+      {"missing with a stale record", Disk::Missing, Record::OfDisk, false, true, false, After::Absent},
+      {"folder in its place", Disk::Folder, Record::None, false, true, false, After::Absent},
+      {"right file without a record is hashed and recorded", Disk::Listed, Record::None, false, false, true, After::OfDisk},
+      {"cache vouches: not read", Disk::Listed, Record::OfDisk, false, false, false, After::Unchanged},
+      {"cache vouches for unread bytes", Disk::Older, Record::OfDisk, false, false, false, After::Unchanged},
+      {"touched right file is hashed and re-recorded", Disk::Listed, Record::OfDiskOtherTime, false, false, true, After::OfDisk},
+      {"touched wrong file is hashed and downloaded", Disk::Older, Record::OfDiskOtherTime, false, true, true, After::Absent},
+      {"record of another size is not trusted", Disk::Listed, Record::OfDiskOtherSize, false, false, true, After::OfDisk},
+      {"manifest moved on, file already new", Disk::Listed, Record::OfDiskOlderDigest, false, false, true, After::OfDisk},
+      {"manifest moved on, file still old", Disk::Older, Record::OfDiskOlderDigest, false, true, true, After::Absent},
+      {"other size: downloaded unread", Disk::OtherSize, Record::OfDisk, false, true, false, After::Absent},
+      {"uppercase manifest digest never matches", Disk::Listed, Record::None, true, true, true, After::Absent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    ResetBoard(board_);
+    ManifestEntry entry;
+    entry.path = "Data/Mundo/archivo.bin";
+    entry.sha256 = DigestOf(listed);
+    if (c.uppercaseManifestDigest) std::transform(entry.sha256.begin(), entry.sha256.end(), entry.sha256.begin(), ::toupper);
+    entry.size = (int64_t)listed.size();
+    entry.csize = 17;
+    ASSERT_TRUE(ManifestPathToLocal(folder.path(), entry.path, &entry.localPath));
+    switch (c.disk) {
+      case Disk::Missing: break;
+      case Disk::Folder: CreateParentDirectories(entry.localPath), platform::CreateFolder(entry.localPath); break;
+      case Disk::Listed: WriteTestFile(entry.localPath, listed); break;
+      case Disk::Older: WriteTestFile(entry.localPath, older); break;
+      case Disk::OtherSize: WriteTestFile(entry.localPath, listed + "+"); break;
+    }
+    // Records describe the file as it is on disk (or as it would be when missing).
+    CacheRecord record{listed.size(), 133485408001234567ULL, entry.sha256};
+    GetFileSizeAndTime(entry.localPath, &record.size, &record.writeTime);
+    if (c.record == Record::OfDiskOtherTime) record.writeTime += 1;  // exact to 100 ns, not to the second
+    if (c.record == Record::OfDiskOtherSize) record.size += 1;
+    if (c.record == Record::OfDiskOlderDigest) record.sha256 = DigestOf(older);
+    VerificationCache cache;
+    if (c.record != Record::None) cache[entry.path] = record;
+
+    VerificationResult result = VerifyInstallation({entry}, cache, board_);
+
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.toDownload.size(), c.download ? 1u : 0u);
+    EXPECT_EQ(result.sizeSum, c.download ? listed.size() : 0u);
+    EXPECT_EQ(result.csizeSum, c.download ? 17u : 0u);
+    EXPECT_EQ(GetStatus(board_), c.hashed ? u"Revisando " + Utf8ToWide(entry.path) : Utf8ToWide(kCheckingFiles));
+    EXPECT_EQ(board_.filesDone, 1);
+    auto found = cache.find(entry.path);
+    switch (c.after) {
+      case After::Absent: EXPECT_TRUE(found == cache.end()); break;
+      case After::Unchanged:
+        ASSERT_TRUE(found != cache.end());
+        EXPECT_EQ(found->second, record);
+        break;
+      case After::OfDisk: {
+        ASSERT_TRUE(found != cache.end());
+        CacheRecord now{0, 0, entry.sha256};
+        ASSERT_TRUE(GetFileSizeAndTime(entry.localPath, &now.size, &now.writeTime));
+        EXPECT_EQ(found->second, now);
+        break;
+      }
+    }
+  }
+}
+
+TEST_F(VerificationTest, FreshInstallationDownloadsEverythingInManifestOrder) {
+  std::vector<ManifestEntry> entries = {Entry("Main.exe", "MZ programa"), Entry("Data/a.bin", "aaaa"),
+                                        Entry("Data/Sub/b.bin", std::string(5000, 'b'))};
+  VerificationCache cache;
+  VerificationResult result = VerifyInstallation(entries, cache, board_);
+  ASSERT_EQ(result.toDownload.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(result.toDownload[i].path, entries[i].path);
+  EXPECT_EQ(result.toDownload[2].localPath, entries[2].localPath);
+  EXPECT_EQ(result.sizeSum, 11u + 4u + 5000u);
+  EXPECT_EQ(result.csizeSum, (11u / 2 + 1) + (4u / 2 + 1) + (5000u / 2 + 1));
+  EXPECT_EQ(GetPhase(board_), UpdatePhase::Verifying);
+  EXPECT_EQ(board_.filesTotal, 3);
+  EXPECT_EQ(board_.filesDone, 3);
+  EXPECT_EQ(GetStatus(board_), Utf8ToWide(kCheckingFiles));
+  EXPECT_TRUE(cache.empty());
+}
+
+TEST_F(VerificationTest, TouchedFileIsHashedOnceThenTrusted) {
+  ManifestEntry entry = Entry("Data/tocado.bin", "contenido correcto");
+  WriteTestFile(entry.localPath, "contenido correcto");
+  CacheRecord copied = RecordOf(entry, entry.sha256);
+  copied.writeTime -= 10000000;  // recorded a second before the copy
+  VerificationCache cache = {{entry.path, copied}};
+
+  VerificationResult first = VerifyInstallation({entry}, cache, board_);
+  EXPECT_TRUE(first.toDownload.empty());
+  EXPECT_TRUE(LastHashed(entry));
+
+  VerificationResult second = VerifyInstallation({entry}, cache, board_);
+  EXPECT_TRUE(second.toDownload.empty());
+  EXPECT_FALSE(LastHashed(entry));
+  EXPECT_EQ(cache[entry.path], RecordOf(entry, entry.sha256));
+}
+
+TEST_F(VerificationTest, GeneralStatusReturnsEverySixtyFourEntries) {
+  struct Case {
+    size_t entries;
+    size_t hashedIndex;  // the only file present; the others are missing
+    bool hashedStatusStays;
+  } cases[] = {
+      {64, 63, true}, {65, 63, false}, {65, 64, true}, {130, 127, false}, {130, 128, true}, {129, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.entries << " entries, file " << c.hashedIndex);
+    TempFolder folder;
+    std::vector<ManifestEntry> entries;
+    for (size_t i = 0; i < c.entries; ++i) {
+      ManifestEntry entry = Entry(std::to_string(i) + ".bin", "x");
+      ASSERT_TRUE(ManifestPathToLocal(folder.path(), entry.path, &entry.localPath));
+      entries.push_back(entry);
+    }
+    WriteTestFile(entries[c.hashedIndex].localPath, "x");
+    VerificationCache cache;
+    VerificationResult result = VerifyInstallation(entries, cache, board_);
+    EXPECT_EQ(result.toDownload.size(), c.entries - 1);
+    std::u16string hashedStatus = u"Revisando " + Utf8ToWide(entries[c.hashedIndex].path);
+    EXPECT_EQ(GetStatus(board_), c.hashedStatusStays ? hashedStatus : Utf8ToWide(kCheckingFiles));
+  }
+}
+
+TEST_F(VerificationTest, CancelBeforeTheFirstEntryStopsAtOnce) {
+  std::vector<ManifestEntry> entries = {Entry("a.bin", "a"), Entry("b.bin", "b")};
+  WriteTestFile(entries[1].localPath, "b");
+  VerificationCache cache = {{"a.bin", {9, 9, "stale"}}};
+  SetStatus(board_, u"Buscando actualizaciones...");
+  board_.cancelRequested = 1;
+
+  VerificationResult result = VerifyInstallation(entries, cache, board_);
+
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_TRUE(result.toDownload.empty());
+  EXPECT_EQ(result.sizeSum, 0u);
+  EXPECT_EQ(board_.filesDone, 0);
+  EXPECT_EQ(board_.filesTotal, 2);
+  EXPECT_EQ(GetPhase(board_), UpdatePhase::Verifying);
+  EXPECT_EQ(GetStatus(board_), u"Buscando actualizaciones...");
+  EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST_F(VerificationTest, FileThatCannotBeReadIsDownloadedAgain) {
+  if (!platform::ShareModesAreEnforced()) {
+    GTEST_SKIP() << "this system has no share modes: a file held open by another program is still read";
+  }
+  ManifestEntry entry = Entry("Main.exe", "MZ");
+  WriteTestFile(entry.localPath, "MZ");
+  platform::UnsharedFile holder;
+  ASSERT_TRUE(holder.Open(entry.localPath));
+  VerificationCache cache;
+  VerificationResult result = VerifyInstallation({entry}, cache, board_);
+  EXPECT_EQ(result.toDownload.size(), 1u);
+  EXPECT_TRUE(cache.empty());
+}
+
+class DeleteObsoleteFilesTest : public VerificationTest {
+ protected:
+  // The installation is a folder inside the scratch folder, so a path that escapes it has a target.
+  void SetUp() override {
+    VerificationTest::SetUp();
+    install_ = folder_.Child(u"Juego");
+    platform::CreateFolder(install_);
+  }
+  std::u16string install_;
+};
+
+TEST_F(DeleteObsoleteFilesTest, DeletesUnlistedFilesOnly) {
+  enum class Setup { File, ReadOnlyFile, Folder, Nothing };
+  struct Case {
+    std::string path;
+    Setup setup;
+    bool listed;
+    bool existsAfter;
+    bool recordStays;
+  } cases[] = {
+      {"Data/viejo.bin", Setup::File, false, false, false},
+      {"Data/solo_lectura.bin", Setup::ReadOnlyFile, false, false, false},
+      {"Data/listado.bin", Setup::File, true, true, true},
+      {"Data/listado_solo_lectura.bin", Setup::ReadOnlyFile, true, true, true},
+      {"Data/carpeta", Setup::Folder, false, true, false},
+      {"Data/ausente.bin", Setup::Nothing, false, false, true},
+  };
+  std::string json = "{\"files\":[],\"delete\":[5,null,\"../afuera.bin\",\"Data//doble.bin\"";
+  std::set<std::string> listed;
+  VerificationCache cache;
+  for (const Case& c : cases) {
+    std::u16string local;
+    ASSERT_TRUE(ManifestPathToLocal(install_, c.path, &local));
+    if (c.setup == Setup::File || c.setup == Setup::ReadOnlyFile) WriteTestFile(local, "viejo");
+    if (c.setup == Setup::ReadOnlyFile) {
+      ASSERT_TRUE(platform::MarkReadOnly(local));
+    }
+    if (c.setup == Setup::Folder) platform::CreateFolder(local);
+    if (c.listed) listed.insert(c.path);
+    cache[c.path] = CacheRecord{5, 1, "d"};
+    json += ",\"" + c.path + "\"";
+  }
+  json += "]}";
+  WriteTestFile(folder_.Child(u"afuera.bin"), "fuera de la carpeta");
+  WriteTestFile(install_ + u"\\Data\\doble.bin", "camino con segmento vacío");
+  JsonValue root;
+  ASSERT_TRUE(ParseDocument(json.data(), json.size(), &root));
+  board_.filesDeleted = 0;
+
+  DeleteObsoleteFiles(root, listed, install_, cache, board_);
+
+  for (const Case& c : cases) {
+    std::u16string local;
+    ManifestPathToLocal(install_, c.path, &local);
+    EXPECT_EQ(platform::PathExists(local), c.existsAfter) << c.path;
+    EXPECT_EQ(cache.count(c.path) == 1, c.recordStays) << c.path;
+  }
+  EXPECT_EQ(board_.filesDeleted, 2);
+  EXPECT_TRUE(platform::PathExists(folder_.Child(u"afuera.bin")));
+  EXPECT_TRUE(platform::PathExists(install_ + u"\\Data\\doble.bin"));
+}
+
+TEST_F(DeleteObsoleteFilesTest, NothingHappensWithoutADeleteArray) {
+  WriteTestFile(install_ + u"\\viejo.bin", "x");
+  VerificationCache cache = {{"viejo.bin", {1, 1, "d"}}};
+  for (const char* json : {"{\"files\":[]}", "{\"files\":[],\"delete\":\"viejo.bin\"}"}) {
+    JsonValue root;
+    ASSERT_TRUE(ParseDocument(json, strlen(json), &root));
+    DeleteObsoleteFiles(root, {}, install_, cache, board_);
+    EXPECT_TRUE(platform::PathExists(install_ + u"\\viejo.bin")) << json;
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(board_.filesDeleted, 0);
+  }
+}
+
+}  // namespace
