@@ -59,7 +59,7 @@ count() { # log: adds the log's gtest totals; a run that crashed counts one fail
 }
 
 step "shipped build is one 32-bit executable"
-for exe in "$build"/win32/tests/corvane_tests.exe; do
+for exe in "$build"/win32/tests/corvane_tests.exe "$build"/win32/tools/corvane-publish.exe; do
   if ! file "$exe" | grep -q 'PE32 executable.*Intel 80386'; then
     echo "$exe is not a PE32 i386 executable"; failed=$((failed + 1))
   fi

@@ -5,7 +5,8 @@
 
 bool ManifestPathToLocal(std::u16string_view installFolder, std::string_view manifestPath, std::u16string* out) {
   if (manifestPath.empty() || manifestPath.front() == '/') return false;
-  if (manifestPath.find_first_of("\\:") != std::string_view::npos) return false;
+  // A NUL byte would cut the name short at the system call, so "Main.exe\0x" would reach Main.exe.
+  if (manifestPath.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos) return false;
   out->assign(installFolder);
   size_t start = 0;
   for (;;) {

@@ -6,7 +6,8 @@
 #include <string_view>
 
 // Builds folder + "\" + segment for each "/"-separated segment. False for anything that could
-// leave the folder: empty path, leading "/", any backslash or colon, an empty, "." or ".." segment.
+// leave the folder: empty path, leading "/", any backslash, colon or NUL byte, an empty, "." or ".."
+// segment.
 // On false the output may hold a partial path.
 bool ManifestPathToLocal(std::u16string_view installFolder, std::string_view manifestPath, std::u16string* out);
 

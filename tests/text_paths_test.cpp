@@ -41,6 +41,12 @@ TEST(ManifestPathToLocal, MapsSafePathsAndRejectsTheRest) {
   }
 }
 
+TEST(ManifestPathToLocal, RejectsAnEmbeddedNulByte) {
+  std::u16string out;
+  EXPECT_FALSE(ManifestPathToLocal(u"C:\\Game", std::string_view("Main.exe\0x", 10), &out));
+  EXPECT_FALSE(ManifestPathToLocal(u"C:\\Game", std::string_view("\0", 1), &out));
+}
+
 TEST(PercentEncodePath, KeepsUnreservedBytesAndSlashes) {
   struct Case {
     const char* in;
