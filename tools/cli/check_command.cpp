@@ -1,0 +1,84 @@
+#include "tools/cli/check_command.h"
+
+#include "engine/manifest.h"
+#include "engine/status_board.h"
+#include "engine/verification.h"
+#include "engine/verification_cache.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "support/format.h"
+#include "support/json.h"
+#include "support/text.h"
+
+namespace {
+
+constexpr char kManifestUnreadable[] = "No se pudo leer la lista de archivos: %s\n";
+constexpr char kManifestDamaged[] = "La lista de archivos vino dañada: %s\n";
+constexpr char kSummary[] = "Parche v%d: %zu archivos listados, %zu correctos.\n";
+constexpr char kWrongFile[] = "  falta o no coincide: %s (%s)\n";
+constexpr char kAllCorrect[] = "La instalación coincide con la lista del servidor.\n";
+constexpr char kWouldDownload[] = "Habría que descargar %zu archivos: %s comprimidos, %s instalados.\n";
+constexpr size_t kMaxManifestBytes = 67108864;
+
+bool ReadWholeFile(const std::u16string& path, std::string* bytes) {
+  FILE* file = platform::OpenStream(path, "rb");
+  if (!file) return false;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0 && bytes->size() <= kMaxManifestBytes) bytes->append(buffer, n);
+  bool ok = !ferror(file) && bytes->size() <= kMaxManifestBytes;
+  fclose(file);
+  return ok;
+}
+
+std::string Narrow(const std::u16string& text) { return WideToUtf8(text); }
+
+}  // namespace
+
+int RunCheckCommand(const std::vector<std::string>& arguments, FILE* out, FILE* err) {
+  std::string manifestArg, folderArg;
+  for (size_t i = 0; i + 1 < arguments.size(); i += 2) {
+    if (arguments[i] == "--manifest") manifestArg = arguments[i + 1];
+    if (arguments[i] == "--folder") folderArg = arguments[i + 1];
+  }
+  if (arguments.size() != 4 || manifestArg.empty() || folderArg.empty()) {
+    fputs(kCheckUsage, err);
+    return 2;
+  }
+
+  std::u16string manifestPath = platform::AbsolutePath(Utf8ToWide(manifestArg));
+  std::u16string folder = platform::AbsolutePath(Utf8ToWide(folderArg));
+  std::string text;
+  if (!ReadWholeFile(manifestPath, &text)) {
+    fprintf(err, kManifestUnreadable, manifestArg.c_str());
+    return 2;
+  }
+  JsonValue root;
+  if (!ParseDocument(text.data(), text.size(), &root) || !IsUsableManifestRoot(root)) {
+    fprintf(err, kManifestDamaged, manifestArg.c_str());
+    return 2;
+  }
+  text = std::string();
+
+  Manifest manifest;
+  BuildManifest(root, folder, &manifest);
+  VerificationCache cache;
+  LoadCache(folder, &cache);
+  StatusBoard& board = Board();
+  ResetBoard(board);
+  VerificationResult result = VerifyInstallation(manifest.entries, cache, board);
+
+  fprintf(out, kSummary, manifest.version, manifest.entries.size(),
+          manifest.entries.size() - result.toDownload.size());
+  for (const ManifestEntry& entry : result.toDownload) {
+    fprintf(out, kWrongFile, entry.path.c_str(), Narrow(FormatTransferSize(entry.size)).c_str());
+  }
+  if (result.toDownload.empty()) {
+    fputs(kAllCorrect, out);
+    return 0;
+  }
+  fprintf(out, kWouldDownload, result.toDownload.size(),
+          Narrow(FormatTransferSize((int64_t)result.csizeSum)).c_str(),
+          Narrow(FormatTransferSize((int64_t)result.sizeSum)).c_str());
+  return 1;
+}
