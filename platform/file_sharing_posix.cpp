@@ -4,21 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/native_path.h"
 #include "platform/text.h"
 
 namespace platform {
-
-namespace {
-
-std::string Native(const std::u16string& path) {
-  std::string s = Utf16ToUtf8(path.data(), path.size());
-  for (char& c : s) {
-    if (c == '\\') c = '/';
-  }
-  return s;
-}
-
-}  // namespace
 
 bool ShareModesAreEnforced() { return false; }
 

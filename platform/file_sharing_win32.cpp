@@ -2,13 +2,9 @@
 
 #include <windows.h>
 
+#include "platform/native_path.h"
+
 namespace platform {
-
-namespace {
-
-const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
-}  // namespace
 
 bool ShareModesAreEnforced() { return true; }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/native_path.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -18,14 +19,6 @@ namespace {
 
 // Seconds between 1601-01-01 and 1970-01-01, so times read the same as on Windows.
 constexpr uint64_t kEpochDifference = 11644473600ULL;
-
-std::string Native(const std::u16string& path) {
-  std::string s = Utf16ToUtf8(path.data(), path.size());
-  for (char& c : s) {
-    if (c == '\\') c = '/';
-  }
-  return s;
-}
 
 }  // namespace
 

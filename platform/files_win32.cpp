@@ -4,11 +4,11 @@
 
 #include <cwchar>
 
+#include "platform/native_path.h"
+
 namespace platform {
 
 namespace {
-
-const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
 uint64_t Join(DWORD high, DWORD low) { return ((uint64_t)high << 32) | low; }
 

@@ -7,19 +7,12 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/native_path.h"
 #include "platform/text.h"
 
 namespace platform {
 
 namespace {
-
-std::string Native(const std::u16string& path) {
-  std::string s = Utf16ToUtf8(path.data(), path.size());
-  for (char& c : s) {
-    if (c == '\\') c = '/';
-  }
-  return s;
-}
 
 FolderEntryKind KindOf(const std::string& path, uint64_t* size) {
   struct stat st;

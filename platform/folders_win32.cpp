@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
+#include "platform/native_path.h"
+
 namespace platform {
 
 namespace {
-
-const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
 // A lone surrogate cannot travel through UTF-8 and back.
 bool IsExactUtf16(const std::u16string& name) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/utf8_encode.h"
+
 namespace {
 
 struct JsonReader {
@@ -40,24 +42,6 @@ bool ReadHex4(JsonReader& r, uint32_t* value) {
   r.cursor += 4;
   *value = v;
   return true;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back((char)cp);
-  } else if (cp < 0x800) {
-    out.push_back((char)(0xC0 | (cp >> 6)));
-    out.push_back((char)(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back((char)(0xE0 | (cp >> 12)));
-    out.push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back((char)(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back((char)(0xF0 | (cp >> 18)));
-    out.push_back((char)(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back((char)(0x80 | (cp & 0x3F)));
-  }
 }
 
 bool ParseUnicodeEscape(JsonReader& r, std::string& out) {
