@@ -6,6 +6,7 @@
 
 #include "net/messages.h"
 #include "platform/local_date.h"
+#include "platform/socket_options.h"
 #include "support/body_sink.h"
 
 namespace {
@@ -90,6 +91,7 @@ bool HttpsConnection::Connect(const ParsedUrl& url, std::string* error) {
     Close();
     return false;
   }
+  platform::SendWithoutDelay(s.net.fd);  // see there: handshakes would stall otherwise
   if (!s.secure) {
     s.isOpen = true;
     return true;

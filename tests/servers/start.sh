@@ -3,7 +3,8 @@
 # exports where they are. Defines stop_test_servers, which stops them again.
 #   nginx: plain HTTP, TLS with a valid "localhost" certificate, TLS with an expired one, with one
 #          for another name, with one from an authority the tests do not trust, and plain and TLS
-#          servers that close idle kept-alive connections after one second.
+#          servers that close idle kept-alive connections after one second, and a TLS server that
+#          picks AES-256-GCM (the benchmark compares it with the library's own AES-GCM speed).
 #   fault_server.py: scripted answers no real server gives on request, and a port that accepts
 #          connections and never answers.
 # Without nginx (outside CI) the tests that need the servers are skipped with the reason; in CI
@@ -11,7 +12,7 @@
 
 _servers_src=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 _servers_root=$(cd "$_servers_src/../.." && pwd)
-_servers_dir=${CORVANE_BUILD_DIR:-$_servers_root/build}/test-servers
+_servers_dir=${CORVANE_TEST_SERVERS_DIR:-${CORVANE_BUILD_DIR:-$_servers_root/build}/test-servers}
 
 stop_test_servers() {
   if [ -f "$_servers_dir/nginx.pid" ]; then
@@ -50,7 +51,7 @@ _start_test_servers() {
   local ports
   ports=($(python3 -c '
 import socket
-socks = [socket.socket() for _ in range(7)]
+socks = [socket.socket() for _ in range(8)]
 for s in socks: s.bind(("127.0.0.1", 0))
 print(" ".join(str(s.getsockname()[1]) for s in socks))')) || return 1
 
@@ -88,6 +89,8 @@ http {
   server { listen 127.0.0.1:${ports[4]} ssl; $(tls untrusted) include $d/locations.conf; }
   server { listen 127.0.0.1:${ports[5]}; keepalive_timeout 1s; include $d/locations.conf; }
   server { listen 127.0.0.1:${ports[6]} ssl; keepalive_timeout 1s; $(tls localhost) include $d/locations.conf; }
+  server { listen 127.0.0.1:${ports[7]} ssl; $(tls localhost) include $d/locations.conf;
+           ssl_protocols TLSv1.2; ssl_ciphers ECDHE-ECDSA-AES256-GCM-SHA384; ssl_prefer_server_ciphers on; }
 }
 CONF
   "$nginx_bin" -p "$d" -c "$d/nginx.conf" -e "$d/logs/error.log" || return 1
@@ -110,6 +113,7 @@ CONF
   export CORVANE_TEST_UNTRUSTED_PORT=${ports[4]}
   export CORVANE_TEST_IDLE_HTTP_PORT=${ports[5]}
   export CORVANE_TEST_IDLE_HTTPS_PORT=${ports[6]}
+  export CORVANE_TEST_AES_GCM_PORT=${ports[7]}
   export CORVANE_TEST_SCRIPTED_PORT=${fault[0]}
   export CORVANE_TEST_SILENT_PORT=${fault[1]}
   export CORVANE_TEST_CA_DER=$c/ca.der
