@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,14 @@ constexpr int kSmallRequests = 2000;
 constexpr int kRounds = 3;  // best of
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Processor time this thread has used: on a loaded machine the wall clock also counts the time
+// the client waited for nginx, which shares the processors.
+double ThreadCpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 int PortFromEnvironment(const char* name) {
   const char* text = std::getenv(name);
@@ -73,8 +82,9 @@ double SmallGets(const Setup& setup, bool secure, bool reuse) {
   return seconds;
 }
 
-// Seconds for one GET of big.bin; fills the body size and the cipher suite in use.
-double LargeGet(const Setup& setup, int port, bool secure, int64_t* bytes, std::string* suite) {
+// Seconds for one GET of big.bin; fills the body size, the cipher suite in use and the processor
+// seconds the transfer took.
+double LargeGet(const Setup& setup, int port, bool secure, int64_t* bytes, std::string* suite, double* cpu) {
   HttpsConnection connection(setup.anchors);
   ParsedUrl url = Url(secure, port);
   std::string error;
@@ -84,12 +94,14 @@ double LargeGet(const Setup& setup, int port, bool secure, int64_t* bytes, std::
     std::exit(1);
   }
   *bytes = 0;
+  double cpuStart = ThreadCpuSeconds();
   Clock::time_point start = Clock::now();
   if (connection.Get(url, "big.bin", Count, bytes, &error) != 200) {
     std::fprintf(stderr, "large GET failed: %s\n", error.c_str());
     std::exit(1);
   }
   double seconds = Seconds(start);
+  *cpu = ThreadCpuSeconds() - cpuStart;
   if (secure) *suite = mbedtls_ssl_get_ciphersuite(&connection.State().ssl);
   return seconds;
 }
@@ -198,9 +210,9 @@ int main() {
 
   int64_t bytes = 0;
   std::string suite;
-  double ours = 1e9, curl = 1e9;
+  double ours = 1e9, curl = 1e9, cpu = 0;
   for (int round = 0; round < kRounds; ++round) {
-    ours = std::min(ours, LargeGet(setup, setup.http, false, &bytes, &suite));
+    ours = std::min(ours, LargeGet(setup, setup.http, false, &bytes, &suite, &cpu));
     curl = std::min(curl, CurlGet(setup.http));
   }
   double mb = static_cast<double>(bytes) / 1e6;
@@ -209,8 +221,11 @@ int main() {
               mb / ours, mb / curl, curl / ours);
 
   for (int port : {setup.https, setup.httpsAesGcm}) {
-    double tls = 1e9, ceiling = 1e9;
-    for (int round = 0; round < kRounds; ++round) tls = std::min(tls, LargeGet(setup, port, true, &bytes, &suite));
+    double tls = 1e9, tlsCpu = 1e9, ceiling = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+      tls = std::min(tls, LargeGet(setup, port, true, &bytes, &suite, &cpu));
+      tlsCpu = std::min(tlsCpu, cpu);
+    }
     std::string cipher;
     for (int round = 0; round < kRounds; ++round) ceiling = std::min(ceiling, CeilingDecrypt(bytes, suite, &cipher));
     std::printf("the same body over TLS 1.2, %s (best of %d)\n", suite.c_str(), kRounds);
@@ -220,6 +235,7 @@ int main() {
     }
     std::printf("  client %7.0f MB/s   %s decryption alone %7.0f MB/s   client time / ceiling %.2f (goal <= 1.25)\n",
                 mb / tls, cipher.c_str(), mb / ceiling, tls / ceiling);
+    std::printf("  client processor time %.3f s   ceiling %.3f s   ratio %.2f\n", tlsCpu, ceiling, tlsCpu / ceiling);
   }
   return 0;
 }

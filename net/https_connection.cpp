@@ -1,6 +1,8 @@
 #include "net/https_connection.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include <mbedtls/error.h>
 
@@ -43,6 +45,28 @@ std::string CertificateMessage(uint32_t flags) {
   char reasons[256];
   int n = mbedtls_x509_crt_verify_info(reasons, sizeof reasons, "", flags);
   return net_messages::kCertificateInvalid + std::string(reasons, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+// The TLS session's transport: mbedTLS's own socket calls, with a read-ahead buffer in front of
+// the receive side. mbedTLS reads every record in two steps (its header, then its body); served
+// from the buffer, a 16 KiB record costs a fraction of a system call instead of four (two waits,
+// two reads), which is a large share of the cost of receiving at full speed.
+int SendOnSocket(void* context, const unsigned char* data, size_t length) {
+  return mbedtls_net_send(&static_cast<HttpsConnectionState*>(context)->net, data, length);
+}
+
+int ReceiveAhead(void* context, unsigned char* buffer, size_t length, uint32_t timeoutMs) {
+  HttpsConnectionState& s = *static_cast<HttpsConnectionState*>(context);
+  if (s.tlsAheadPos == s.tlsAheadCount) {
+    int got = mbedtls_net_recv_timeout(&s.net, s.tlsReadAhead.get(), kTlsReadAheadSize, timeoutMs);
+    if (got <= 0) return got;
+    s.tlsAheadPos = 0;
+    s.tlsAheadCount = got;
+  }
+  size_t n = std::min(length, static_cast<size_t>(s.tlsAheadCount - s.tlsAheadPos));
+  std::memcpy(buffer, s.tlsReadAhead.get() + s.tlsAheadPos, n);
+  s.tlsAheadPos += static_cast<int32_t>(n);
+  return static_cast<int>(n);
 }
 
 }  // namespace
@@ -120,7 +144,8 @@ bool HttpsConnection::Connect(const ParsedUrl& url, std::string* error) {
     Close();
     return false;
   }
-  mbedtls_ssl_set_bio(&s.ssl, &s.net, mbedtls_net_send, mbedtls_net_recv, mbedtls_net_recv_timeout);
+  if (!s.tlsReadAhead) s.tlsReadAhead = std::make_unique<unsigned char[]>(kTlsReadAheadSize);
+  mbedtls_ssl_set_bio(&s.ssl, &s, SendOnSocket, nullptr, ReceiveAhead);
 
   do {
     rc = mbedtls_ssl_handshake(&s.ssl);
@@ -198,6 +223,8 @@ void HttpsConnection::Close() {
   s.isOpen = false;
   s.readPos = 0;
   s.fillCount = 0;
+  s.tlsAheadPos = 0;
+  s.tlsAheadCount = 0;
 }
 
 bool HttpsConnection::SendAll(const void* data, size_t length) {

@@ -18,6 +18,9 @@
 #include "net/url.h"
 
 constexpr int32_t kReceiveBufferSize = 16384;
+// Encrypted bytes taken from the socket at once for TLS: room for several full records, so that
+// mbedTLS's small reads (a record header, then its body) rarely reach the system.
+constexpr int32_t kTlsReadAheadSize = 65536;
 // No read, handshake reads included, waits longer than this for data.
 constexpr uint32_t kDefaultReadTimeoutMs = 30000;
 
@@ -45,6 +48,10 @@ struct HttpsConnectionState {
   unsigned char receiveBuffer[kReceiveBufferSize];
   int32_t readPos = 0;  // 0 <= readPos <= fillCount <= kReceiveBufferSize; both 0 while closed
   int32_t fillCount = 0;
+  // Encrypted bytes received but not yet given to mbedTLS; both 0 while closed.
+  std::unique_ptr<unsigned char[]> tlsReadAhead;
+  int32_t tlsAheadPos = 0;
+  int32_t tlsAheadCount = 0;
   // Fixed for the object's life: the certificates trusted and the longest wait for data.
   std::span<const TrustAnchor> anchors;
   uint32_t readTimeoutMs = kDefaultReadTimeoutMs;

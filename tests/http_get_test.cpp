@@ -108,7 +108,7 @@ TEST_F(HttpGet, IdleConnectionClosedByTheServerIsRetriedOnce) {
     std::string error = "untouched";
     EXPECT_EQ(connection.Get(url, "small.bin", Collect, &r, &error), 200);
     EXPECT_EQ(error, "untouched");
-    EXPECT_EQ(r.body, small);
+    EXPECT_TRUE(r.body == small) << r.body.size() << " bytes";
     EXPECT_NE(ConnectionNumber(&connection, url), first);
   }
 }
