@@ -90,6 +90,10 @@ TEST_F(TlsConnection, OtherCertificateFailuresGiveMbedtlsReasons) {
     EXPECT_EQ(error.back(), '\n') << c.what;
     EXPECT_LE(error.size(), lead.size() + 255) << c.what;
     EXPECT_FALSE(connection.State().isOpen) << c.what;
+    // The set-up itself succeeded, with every anchor of the list in the chain.
+    EXPECT_TRUE(connection.State().tlsConfigured) << c.what;
+    EXPECT_EQ(ChainLength(connection.State().trustChain),
+              static_cast<int>(kTrustAnchorCount) + (c.withTestAuthority ? 1 : 0)) << c.what;
   }
 }
 

@@ -4,10 +4,14 @@
 The request path picks the answer. Connections stay open for further requests unless the answer
 ends them. A second port accepts connections and never says anything. Everything listens on
 127.0.0.1 only; every connection is dropped after HOLD_SECONDS and the whole server stops by itself
-after LIFETIME_SECONDS.
+after LIFETIME_SECONDS, taking down the nginx of the same set-up with it (NGINX_PID_FILE) in case
+the test run that started both was killed before it could stop them.
 
-Usage: fault_server.py PORT_FILE   (writes "<scripted port> <silent port>" once listening)
+Usage: fault_server.py PORT_FILE [NGINX_PID_FILE]
+(writes "<scripted port> <silent port>" to PORT_FILE once listening)
 """
+import os
+import signal
 import socket
 import sys
 import threading
@@ -118,9 +122,14 @@ def main():
     silent = listen(hold)
     with open(sys.argv[1] + ".tmp", "w") as f:
         f.write("%d %d\n" % (scripted, silent))
-    import os
     os.replace(sys.argv[1] + ".tmp", sys.argv[1])
     time.sleep(LIFETIME_SECONDS)
+    if len(sys.argv) > 2:
+        try:
+            with open(sys.argv[2]) as f:
+                os.kill(int(f.read().split()[0]), signal.SIGTERM)
+        except (OSError, ValueError, IndexError):
+            pass
 
 
 if __name__ == "__main__":

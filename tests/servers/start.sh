@@ -62,7 +62,7 @@ root $d/www;
 # The server's number for the connection: equal numbers mean a reused connection.
 location = /conn { return 200 "\$connection"; }
 CONF
-  tls() { # certificate name
+  _servers_tls() { # certificate name
     printf 'ssl_certificate %s/%s.pem; ssl_certificate_key %s/%s.key;' "$c" "$1" "$c" "$1"
   }
   cat > "$d/nginx.conf" <<CONF
@@ -83,19 +83,19 @@ http {
   keepalive_requests 1000000;
   keepalive_timeout 120s;
   server { listen 127.0.0.1:${ports[0]}; include $d/locations.conf; }
-  server { listen 127.0.0.1:${ports[1]} ssl; $(tls localhost) include $d/locations.conf; }
-  server { listen 127.0.0.1:${ports[2]} ssl; $(tls expired) include $d/locations.conf; }
-  server { listen 127.0.0.1:${ports[3]} ssl; $(tls othername) include $d/locations.conf; }
-  server { listen 127.0.0.1:${ports[4]} ssl; $(tls untrusted) include $d/locations.conf; }
+  server { listen 127.0.0.1:${ports[1]} ssl; $(_servers_tls localhost) include $d/locations.conf; }
+  server { listen 127.0.0.1:${ports[2]} ssl; $(_servers_tls expired) include $d/locations.conf; }
+  server { listen 127.0.0.1:${ports[3]} ssl; $(_servers_tls othername) include $d/locations.conf; }
+  server { listen 127.0.0.1:${ports[4]} ssl; $(_servers_tls untrusted) include $d/locations.conf; }
   server { listen 127.0.0.1:${ports[5]}; keepalive_timeout 1s; include $d/locations.conf; }
-  server { listen 127.0.0.1:${ports[6]} ssl; keepalive_timeout 1s; $(tls localhost) include $d/locations.conf; }
-  server { listen 127.0.0.1:${ports[7]} ssl; $(tls localhost) include $d/locations.conf;
+  server { listen 127.0.0.1:${ports[6]} ssl; keepalive_timeout 1s; $(_servers_tls localhost) include $d/locations.conf; }
+  server { listen 127.0.0.1:${ports[7]} ssl; $(_servers_tls localhost) include $d/locations.conf;
            ssl_protocols TLSv1.2; ssl_ciphers ECDHE-ECDSA-AES256-GCM-SHA384; ssl_prefer_server_ciphers on; }
 }
 CONF
   "$nginx_bin" -p "$d" -c "$d/nginx.conf" -e "$d/logs/error.log" || return 1
 
-  python3 "$_servers_src/fault_server.py" "$d/fault.ports" > "$d/logs/fault.log" 2>&1 &
+  python3 "$_servers_src/fault_server.py" "$d/fault.ports" "$d/nginx.pid" > "$d/logs/fault.log" 2>&1 &
   _fault_server_pid=$!
   local i
   for i in $(seq 100); do
