@@ -27,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSmallRequests = 2000;
-constexpr int kRounds = 3;  // best of
+constexpr int kRounds = 5;  // best of
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -106,14 +106,17 @@ double LargeGet(const Setup& setup, int port, bool secure, int64_t* bytes, std::
   return seconds;
 }
 
+// curl's own measure of the transfer (its time_total), so that starting the process is not counted.
 double CurlGet(int port) {
-  std::string command = "curl -s -o /dev/null http://localhost:" + std::to_string(port) + "/big.bin";
-  Clock::time_point start = Clock::now();
-  if (std::system(command.c_str()) != 0) {
+  std::string command =
+      "curl -s -o /dev/null -w '%{time_total}' http://localhost:" + std::to_string(port) + "/big.bin";
+  FILE* output = popen(command.c_str(), "r");
+  double seconds = 0;
+  if (!output || std::fscanf(output, "%lf", &seconds) != 1 || pclose(output) != 0 || seconds <= 0) {
     std::fprintf(stderr, "curl failed\n");
     std::exit(1);
   }
-  return Seconds(start);
+  return seconds;
 }
 
 double GcmDecrypt(int64_t bytes, unsigned keyBits);

@@ -47,25 +47,25 @@ std::string CertificateMessage(uint32_t flags) {
   return net_messages::kCertificateInvalid + std::string(reasons, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-// The TLS session's transport: mbedTLS's own socket calls, with a read-ahead buffer in front of
-// the receive side. mbedTLS reads every record in two steps (its header, then its body); served
-// from the buffer, a 16 KiB record costs a fraction of a system call instead of four (two waits,
-// two reads), which is a large share of the cost of receiving at full speed.
+// The transport: mbedTLS's own socket calls, with a read-ahead buffer in front of the receive
+// side. mbedTLS reads every TLS record in two steps (its header, then its body), each a wait and a
+// read; served from the buffer, a 16 KiB record or a plain 16 KiB fill costs a fraction of a
+// system call instead of two to four, a large share of the cost of receiving at full speed.
 int SendOnSocket(void* context, const unsigned char* data, size_t length) {
   return mbedtls_net_send(&static_cast<HttpsConnectionState*>(context)->net, data, length);
 }
 
 int ReceiveAhead(void* context, unsigned char* buffer, size_t length, uint32_t timeoutMs) {
   HttpsConnectionState& s = *static_cast<HttpsConnectionState*>(context);
-  if (s.tlsAheadPos == s.tlsAheadCount) {
-    int got = mbedtls_net_recv_timeout(&s.net, s.tlsReadAhead.get(), kTlsReadAheadSize, timeoutMs);
+  if (s.aheadPos == s.aheadCount) {
+    int got = mbedtls_net_recv_timeout(&s.net, s.readAhead.get(), kReadAheadSize, timeoutMs);
     if (got <= 0) return got;
-    s.tlsAheadPos = 0;
-    s.tlsAheadCount = got;
+    s.aheadPos = 0;
+    s.aheadCount = got;
   }
-  size_t n = std::min(length, static_cast<size_t>(s.tlsAheadCount - s.tlsAheadPos));
-  std::memcpy(buffer, s.tlsReadAhead.get() + s.tlsAheadPos, n);
-  s.tlsAheadPos += static_cast<int32_t>(n);
+  size_t n = std::min(length, static_cast<size_t>(s.aheadCount - s.aheadPos));
+  std::memcpy(buffer, s.readAhead.get() + s.aheadPos, n);
+  s.aheadPos += static_cast<int32_t>(n);
   return static_cast<int>(n);
 }
 
@@ -116,6 +116,7 @@ bool HttpsConnection::Connect(const ParsedUrl& url, std::string* error) {
     return false;
   }
   platform::SendWithoutDelay(s.net.fd);  // see there: handshakes would stall otherwise
+  if (!s.readAhead) s.readAhead = std::make_unique<unsigned char[]>(kReadAheadSize);
   if (!s.secure) {
     s.isOpen = true;
     return true;
@@ -144,7 +145,6 @@ bool HttpsConnection::Connect(const ParsedUrl& url, std::string* error) {
     Close();
     return false;
   }
-  if (!s.tlsReadAhead) s.tlsReadAhead = std::make_unique<unsigned char[]>(kTlsReadAheadSize);
   mbedtls_ssl_set_bio(&s.ssl, &s, SendOnSocket, nullptr, ReceiveAhead);
 
   do {
@@ -223,8 +223,8 @@ void HttpsConnection::Close() {
   s.isOpen = false;
   s.readPos = 0;
   s.fillCount = 0;
-  s.tlsAheadPos = 0;
-  s.tlsAheadCount = 0;
+  s.aheadPos = 0;
+  s.aheadCount = 0;
 }
 
 bool HttpsConnection::SendAll(const void* data, size_t length) {
@@ -247,7 +247,7 @@ int HttpsConnection::Receive(unsigned char* buffer, size_t capacity) {
   int rc;
   do {
     rc = s.secure ? mbedtls_ssl_read(&s.ssl, buffer, capacity)
-                  : mbedtls_net_recv_timeout(&s.net, buffer, capacity, s.readTimeoutMs);
+                  : ReceiveAhead(&s, buffer, capacity, s.readTimeoutMs);
   } while (rc == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE);
   return rc == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY ? 0 : rc;
 }

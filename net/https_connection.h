@@ -18,9 +18,9 @@
 #include "net/url.h"
 
 constexpr int32_t kReceiveBufferSize = 16384;
-// Encrypted bytes taken from the socket at once for TLS: room for several full records, so that
-// mbedTLS's small reads (a record header, then its body) rarely reach the system.
-constexpr int32_t kTlsReadAheadSize = 65536;
+// Bytes taken from the socket at once: room for several full TLS records, so that mbedTLS's small
+// reads (a record header, then its body) and the plain 16 KiB fills rarely reach the system.
+constexpr int32_t kReadAheadSize = 65536;
 // No read, handshake reads included, waits longer than this for data.
 constexpr uint32_t kDefaultReadTimeoutMs = 30000;
 
@@ -48,10 +48,11 @@ struct HttpsConnectionState {
   unsigned char receiveBuffer[kReceiveBufferSize];
   int32_t readPos = 0;  // 0 <= readPos <= fillCount <= kReceiveBufferSize; both 0 while closed
   int32_t fillCount = 0;
-  // Encrypted bytes received but not yet given to mbedTLS; both 0 while closed.
-  std::unique_ptr<unsigned char[]> tlsReadAhead;
-  int32_t tlsAheadPos = 0;
-  int32_t tlsAheadCount = 0;
+  // Bytes received from the socket but not yet passed on (to mbedTLS, or to receiveBuffer for a
+  // plain connection); both 0 while closed.
+  std::unique_ptr<unsigned char[]> readAhead;
+  int32_t aheadPos = 0;
+  int32_t aheadCount = 0;
   // Fixed for the object's life: the certificates trusted and the longest wait for data.
   std::span<const TrustAnchor> anchors;
   uint32_t readTimeoutMs = kDefaultReadTimeoutMs;
