@@ -89,7 +89,11 @@ bool HttpsConnection::ReadLine(std::string* line) {
 int HttpsConnection::ReadBody(int64_t count, BodySink sink, void* context) {
   HttpsConnectionState& s = *state_;
   while (count != 0) {
-    if (!FillBuffer()) return count < 0 ? 1 : -1;
+    if (int filled = Fill(); filled <= 0) {
+      // Without a length only the peer's orderly close ends the body: a stalled or broken
+      // connection must not pass for a complete document.
+      return count < 0 && filled == 0 ? 1 : -1;
+    }
     int64_t n = s.fillCount - s.readPos;
     if (count > 0 && n > count) n = count;
     const char* piece = reinterpret_cast<const char*>(s.receiveBuffer + s.readPos);

@@ -252,12 +252,12 @@ int HttpsConnection::Receive(unsigned char* buffer, size_t capacity) {
   return rc == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY ? 0 : rc;
 }
 
-bool HttpsConnection::FillBuffer() {
+int HttpsConnection::Fill() {
   HttpsConnectionState& s = *state_;
-  if (s.readPos < s.fillCount) return true;
+  if (s.readPos < s.fillCount) return s.fillCount - s.readPos;
   int got = Receive(s.receiveBuffer, sizeof s.receiveBuffer);
-  if (got <= 0) return false;
+  if (got <= 0) return got;
   s.readPos = 0;
   s.fillCount = got;
-  return true;
+  return got;
 }

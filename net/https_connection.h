@@ -76,7 +76,7 @@ class HttpsConnection {
   // Bytes received (> 0), 0 when the peer ended the connection, an mbedTLS error (< 0) otherwise.
   int Receive(unsigned char* buffer, size_t capacity);
   // True when the receive buffer holds at least one unconsumed byte.
-  bool FillBuffer();
+  bool FillBuffer() { return Fill() > 0; }
 
   // One GET of url.basePath + path (already percent-encoded, no leading slash). Returns the HTTP
   // status (the body went to the sink only for 200), -1 with *error set when the exchange failed,
@@ -89,9 +89,12 @@ class HttpsConnection {
 
  private:
   bool EnsureTlsSetup(std::string* error);
+  // FillBuffer with the reason when nothing came: 0 for an orderly end of the connection (the
+  // peer's close, or its close_notify), an mbedTLS error (time-out included) otherwise.
+  int Fill();
   bool ReadLine(std::string* line);
   // 1 complete, 0 refused by the sink, -1 the connection ended early. A negative count reads
-  // until the connection ends.
+  // until the peer ends the connection in order; a time-out or a receive error cuts the body.
   int ReadBody(int64_t count, BodySink sink, void* context);
 
   std::unique_ptr<HttpsConnectionState> state_;

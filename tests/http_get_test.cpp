@@ -168,7 +168,8 @@ TEST_F(HttpGet, ScriptedAnswers) {
       {"redirect", 301, "", nullptr, true},
       {"close-header", 200, "close", nullptr, false},
       {"close-delimited", 200, closeDelimited, nullptr, false},
-      {"silent-body", 200, "partial body", nullptr, false},  // ended by the read time-out
+      // Without a length only an orderly close ends the body; a stall cuts it.
+      {"silent-body", -1, "partial body", "Se cortó la descarga", false},
       {"short", -1, "only ten..", "Se cortó la descarga", false},
       {"chunk-cut", -1, "only part", "Se cortó la descarga", false},
       {"long-chunk-line", -1, "", "Se cortó la descarga", false},
