@@ -16,7 +16,13 @@ _servers_dir=${CORVANE_TEST_SERVERS_DIR:-${CORVANE_BUILD_DIR:-$_servers_root/bui
 
 stop_test_servers() {
   if [ -f "$_servers_dir/nginx.pid" ]; then
-    kill "$(cat "$_servers_dir/nginx.pid")" 2> /dev/null || true
+    local pid i
+    pid=$(cat "$_servers_dir/nginx.pid")
+    kill "$pid" 2> /dev/null || true
+    for i in $(seq 50); do  # nginx removes its pid file as it leaves
+      kill -0 "$pid" 2> /dev/null || break
+      sleep 0.1
+    done
     rm -f "$_servers_dir/nginx.pid"
   fi
   if [ -n "${_fault_server_pid:-}" ]; then
