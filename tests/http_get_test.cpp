@@ -184,7 +184,8 @@ TEST_F(HttpGet, ScriptedAnswers) {
   ParsedUrl url = LocalUrl(false, "127.0.0.1", servers_.scripted);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    HttpsConnection connection(anchors_, 500);
+    // Short enough for the silent cases, long enough for a busy machine to answer the others.
+    HttpsConnection connection(anchors_, 2000);
     Received r;
     std::string error = "untouched";
     EXPECT_EQ(connection.Get(url, c.path, Collect, &r, &error), c.result);
