@@ -225,12 +225,13 @@ int main() {
 
   for (int port : {setup.https, setup.httpsAesGcm}) {
     double tls = 1e9, tlsCpu = 1e9, ceiling = 1e9;
+    std::string cipher;
+    // Interleaved, so that both meet the same load from whatever else the machine runs.
     for (int round = 0; round < kRounds; ++round) {
       tls = std::min(tls, LargeGet(setup, port, true, &bytes, &suite, &cpu));
       tlsCpu = std::min(tlsCpu, cpu);
+      ceiling = std::min(ceiling, CeilingDecrypt(bytes, suite, &cipher));
     }
-    std::string cipher;
-    for (int round = 0; round < kRounds; ++round) ceiling = std::min(ceiling, CeilingDecrypt(bytes, suite, &cipher));
     std::printf("the same body over TLS 1.2, %s (best of %d)\n", suite.c_str(), kRounds);
     if (ceiling < 0) {
       std::printf("  client %7.0f MB/s   (no ceiling measured for this suite)\n", mb / tls);
