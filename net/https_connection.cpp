@@ -1,0 +1,263 @@
+#include "net/https_connection.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <mbedtls/error.h>
+
+#include "net/messages.h"
+#include "platform/local_date.h"
+#include "platform/socket_options.h"
+#include "support/body_sink.h"
+
+namespace {
+
+static_assert(sizeof(CORVANE_DRBG_PERSONALIZATION) - 1 == 12,
+              "the random generator's personalization setting must be 12 bytes");
+constexpr char kPersonalization[] = CORVANE_DRBG_PERSONALIZATION;
+
+// mbedTLS's own words for an error code, at most 199 bytes.
+std::string CodeText(int code) {
+  char text[200];
+  mbedtls_strerror(code, text, sizeof text);
+  return text;
+}
+
+std::string WithCode(const char* lead, int code) {
+  return lead + CodeText(code) + net_messages::kCodeTextEnd;
+}
+
+// Expired or not yet valid, and nothing else wrong.
+bool FailedOnlyOnDates(uint32_t flags) {
+  constexpr uint32_t kDateFlags = MBEDTLS_X509_BADCERT_EXPIRED | MBEDTLS_X509_BADCERT_FUTURE;
+  return flags != 0 && (flags & ~kDateFlags) == 0;
+}
+
+std::string ClockMessage() {
+  platform::LocalDate today = platform::TodayLocalDate();
+  char text[256];
+  std::snprintf(text, sizeof text, net_messages::kClockWrongFormat, today.day, today.month, today.year);
+  return text;
+}
+
+std::string CertificateMessage(uint32_t flags) {
+  char reasons[256];
+  int n = mbedtls_x509_crt_verify_info(reasons, sizeof reasons, "", flags);
+  return net_messages::kCertificateInvalid + std::string(reasons, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+// The transport: mbedTLS's own socket calls, with a read-ahead buffer in front of the receive
+// side. mbedTLS reads every TLS record in two steps (its header, then its body), each a wait and a
+// read; served from the buffer, a 16 KiB record or a plain 16 KiB fill costs a fraction of a
+// system call instead of two to four, a large share of the cost of receiving at full speed.
+int SendOnSocket(void* context, const unsigned char* data, size_t length) {
+  return mbedtls_net_send(&static_cast<HttpsConnectionState*>(context)->net, data, length);
+}
+
+int ReceiveAhead(void* context, unsigned char* buffer, size_t length, uint32_t timeoutMs) {
+  HttpsConnectionState& s = *static_cast<HttpsConnectionState*>(context);
+  if (s.aheadPos == s.aheadCount) {
+    int got = mbedtls_net_recv_timeout(&s.net, s.readAhead.get(), kReadAheadSize, timeoutMs);
+    if (got <= 0) return got;
+    s.aheadPos = 0;
+    s.aheadCount = got;
+  }
+  size_t n = std::min(length, static_cast<size_t>(s.aheadCount - s.aheadPos));
+  std::memcpy(buffer, s.readAhead.get() + s.aheadPos, n);
+  s.aheadPos += static_cast<int32_t>(n);
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+bool DocumentBodySink(void* context, const char* data, size_t length) {
+  return AppendBodyCapped(static_cast<std::string*>(context), data, length);
+}
+
+HttpsConnection::HttpsConnection(std::span<const TrustAnchor> anchors, uint32_t readTimeoutMs)
+    : state_(std::make_unique<HttpsConnectionState>()) {
+  HttpsConnectionState& s = *state_;
+  s.anchors = anchors;
+  s.readTimeoutMs = readTimeoutMs;
+  mbedtls_net_init(&s.net);
+  mbedtls_ssl_init(&s.ssl);
+  mbedtls_ssl_config_init(&s.conf);
+  mbedtls_x509_crt_init(&s.trustChain);
+  mbedtls_entropy_init(&s.entropy);
+  mbedtls_ctr_drbg_init(&s.drbg);
+}
+
+HttpsConnection::~HttpsConnection() {
+  Close();
+  HttpsConnectionState& s = *state_;
+  mbedtls_ssl_free(&s.ssl);
+  mbedtls_ssl_config_free(&s.conf);
+  mbedtls_x509_crt_free(&s.trustChain);
+  mbedtls_ctr_drbg_free(&s.drbg);
+  mbedtls_entropy_free(&s.entropy);
+}
+
+bool HttpsConnection::Connect(const ParsedUrl& url, std::string* error) {
+  HttpsConnectionState& s = *state_;
+  Close();
+  s.secure = url.secure;
+  s.host = url.host;
+  s.port = url.port;
+
+  int rc = mbedtls_net_connect(&s.net, s.host.c_str(), std::to_string(s.port).c_str(), MBEDTLS_NET_PROTO_TCP);
+  if (rc != 0) {
+    if (rc == MBEDTLS_ERR_NET_UNKNOWN_HOST) {
+      *error = net_messages::kUnknownHostLead + s.host + net_messages::kUnknownHostHint;
+    } else {
+      *error = net_messages::kConnectFailedLead + s.host + net_messages::kConnectFailedHint;
+    }
+    Close();
+    return false;
+  }
+  platform::SendWithoutDelay(s.net.fd);  // see there: handshakes would stall otherwise
+  if (!s.readAhead) s.readAhead = std::make_unique<unsigned char[]>(kReadAheadSize);
+  if (!s.secure) {
+    s.isOpen = true;
+    return true;
+  }
+
+  if (!EnsureTlsSetup(error)) {
+    Close();
+    return false;
+  }
+  // A fresh session for every connection; no resumption.
+  if (s.tlsContextReady) {
+    mbedtls_ssl_free(&s.ssl);
+    mbedtls_ssl_init(&s.ssl);
+    s.tlsContextReady = false;
+  }
+  rc = mbedtls_ssl_setup(&s.ssl, &s.conf);
+  if (rc != 0) {
+    *error = WithCode(net_messages::kTlsSessionFailed, rc);
+    Close();
+    return false;
+  }
+  s.tlsContextReady = true;
+  rc = mbedtls_ssl_set_hostname(&s.ssl, s.host.c_str());
+  if (rc != 0) {
+    *error = WithCode(net_messages::kTlsSessionFailed, rc);
+    Close();
+    return false;
+  }
+  mbedtls_ssl_set_bio(&s.ssl, &s, SendOnSocket, nullptr, ReceiveAhead);
+
+  do {
+    rc = mbedtls_ssl_handshake(&s.ssl);
+  } while (rc == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE);
+  if (rc == 0) {
+    s.isOpen = true;
+    return true;
+  }
+
+  uint32_t flags = mbedtls_ssl_get_verify_result(&s.ssl);
+  if (rc == MBEDTLS_ERR_X509_CERT_VERIFY_FAILED && FailedOnlyOnDates(flags)) {
+    *error = ClockMessage();
+  } else if (rc == MBEDTLS_ERR_X509_CERT_VERIFY_FAILED) {
+    *error = CertificateMessage(flags);
+  } else {
+    *error = WithCode(net_messages::kHandshakeFailed, rc);
+  }
+  Close();
+  return false;
+}
+
+bool HttpsConnection::EnsureTlsSetup(std::string* error) {
+  HttpsConnectionState& s = *state_;
+  if (s.tlsConfigured) return true;
+
+  // A failed earlier attempt may have left a seeded generator or parsed certificates behind.
+  mbedtls_ctr_drbg_free(&s.drbg);
+  mbedtls_ctr_drbg_init(&s.drbg);
+  mbedtls_x509_crt_free(&s.trustChain);
+  mbedtls_x509_crt_init(&s.trustChain);
+  mbedtls_ssl_config_free(&s.conf);
+  mbedtls_ssl_config_init(&s.conf);
+
+  int rc = mbedtls_ctr_drbg_seed(&s.drbg, mbedtls_entropy_func, &s.entropy,
+                                 reinterpret_cast<const unsigned char*>(kPersonalization),
+                                 sizeof kPersonalization - 1);
+  if (rc != 0) {
+    *error = WithCode(net_messages::kRandomSeedFailed, rc);
+    return false;
+  }
+
+  // A certificate this build cannot parse is left out; the others still count.
+  int parsed = 0;
+  for (const TrustAnchor& anchor : s.anchors) {
+    if (mbedtls_x509_crt_parse_der(&s.trustChain, anchor.data, anchor.length) == 0) ++parsed;
+  }
+  if (parsed == 0) {
+    *error = net_messages::kNoTrustAnchors;
+    return false;
+  }
+
+  rc = mbedtls_ssl_config_defaults(&s.conf, MBEDTLS_SSL_IS_CLIENT, MBEDTLS_SSL_TRANSPORT_STREAM,
+                                   MBEDTLS_SSL_PRESET_DEFAULT);
+  if (rc != 0) {
+    *error = WithCode(net_messages::kTlsConfigFailed, rc);
+    return false;
+  }
+  mbedtls_ssl_conf_authmode(&s.conf, MBEDTLS_SSL_VERIFY_REQUIRED);
+  mbedtls_ssl_conf_ca_chain(&s.conf, &s.trustChain, nullptr);
+  mbedtls_ssl_conf_rng(&s.conf, mbedtls_ctr_drbg_random, &s.drbg);
+  mbedtls_ssl_conf_read_timeout(&s.conf, s.readTimeoutMs);
+  // TLS 1.2 both ways: the library is built without 1.3 as well, and pinning the top here keeps
+  // the client on 1.2 even with a library that has it.
+  mbedtls_ssl_conf_min_tls_version(&s.conf, MBEDTLS_SSL_VERSION_TLS1_2);
+  mbedtls_ssl_conf_max_tls_version(&s.conf, MBEDTLS_SSL_VERSION_TLS1_2);
+
+  s.tlsConfigured = true;
+  return true;
+}
+
+void HttpsConnection::Close() {
+  HttpsConnectionState& s = *state_;
+  if (s.isOpen && s.secure && s.tlsContextReady) mbedtls_ssl_close_notify(&s.ssl);
+  mbedtls_net_free(&s.net);  // shuts down both ways, closes, and marks the context as no socket
+  s.isOpen = false;
+  s.readPos = 0;
+  s.fillCount = 0;
+  s.aheadPos = 0;
+  s.aheadCount = 0;
+}
+
+bool HttpsConnection::SendAll(const void* data, size_t length) {
+  HttpsConnectionState& s = *state_;
+  if (!s.isOpen) return length == 0;
+  const unsigned char* next = static_cast<const unsigned char*>(data);
+  while (length > 0) {
+    int rc = s.secure ? mbedtls_ssl_write(&s.ssl, next, length) : mbedtls_net_send(&s.net, next, length);
+    if (rc == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE) continue;
+    if (rc <= 0) return false;
+    next += rc;
+    length -= static_cast<size_t>(rc);
+  }
+  return true;
+}
+
+int HttpsConnection::Receive(unsigned char* buffer, size_t capacity) {
+  HttpsConnectionState& s = *state_;
+  if (!s.isOpen) return MBEDTLS_ERR_NET_INVALID_CONTEXT;
+  int rc;
+  do {
+    rc = s.secure ? mbedtls_ssl_read(&s.ssl, buffer, capacity)
+                  : ReceiveAhead(&s, buffer, capacity, s.readTimeoutMs);
+  } while (rc == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE);
+  return rc == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY ? 0 : rc;
+}
+
+int HttpsConnection::Fill() {
+  HttpsConnectionState& s = *state_;
+  if (s.readPos < s.fillCount) return s.fillCount - s.readPos;
+  int got = Receive(s.receiveBuffer, sizeof s.receiveBuffer);
+  if (got <= 0) return got;
+  s.readPos = 0;
+  s.fillCount = got;
+  return got;
+}

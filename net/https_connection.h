@@ -1,0 +1,101 @@
+// One client connection to the update server: TCP, wrapped in TLS 1.2 with full certificate
+// verification for "https://" URLs, kept open between requests to the same server. Owned and used
+// by one thread; never shared or copied.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/entropy.h>
+#include <mbedtls/net_sockets.h>
+#include <mbedtls/ssl.h>
+#include <mbedtls/x509_crt.h>
+
+#include "net/trust_anchors.h"
+#include "net/url.h"
+
+constexpr int32_t kReceiveBufferSize = 16384;
+// Bytes taken from the socket at once: room for several full TLS records, so that mbedTLS's small
+// reads (a record header, then its body) and the plain 16 KiB fills rarely reach the system.
+constexpr int32_t kReadAheadSize = 65536;
+// No read, handshake reads included, waits longer than this for data.
+constexpr uint32_t kDefaultReadTimeoutMs = 30000;
+
+// Receives a response body piece by piece (each piece 1 to kReceiveBufferSize bytes, in order).
+// False stops the transfer. A null sink discards the body.
+using BodySink = bool (*)(void* context, const char* data, size_t length);
+
+// The sink for small documents held in memory: context is a std::string*, capped by
+// AppendBodyCapped.
+bool DocumentBodySink(void* context, const char* data, size_t length);
+
+struct HttpsConnectionState {
+  mbedtls_net_context net;
+  mbedtls_ssl_context ssl;
+  mbedtls_ssl_config conf;
+  mbedtls_x509_crt trustChain;
+  mbedtls_entropy_context entropy;
+  mbedtls_ctr_drbg_context drbg;
+  bool tlsContextReady = false;  // ssl was set up once and must be reset before the next set-up
+  bool tlsConfigured = false;    // conf, drbg and trustChain are ready
+  bool isOpen = false;
+  bool secure = true;  // transport, host and port of the current or last connection
+  std::string host;
+  int32_t port = 0;
+  unsigned char receiveBuffer[kReceiveBufferSize];
+  int32_t readPos = 0;  // 0 <= readPos <= fillCount <= kReceiveBufferSize; both 0 while closed
+  int32_t fillCount = 0;
+  // Bytes received from the socket but not yet passed on (to mbedTLS, or to receiveBuffer for a
+  // plain connection); both 0 while closed.
+  std::unique_ptr<unsigned char[]> readAhead;
+  int32_t aheadPos = 0;
+  int32_t aheadCount = 0;
+  // Fixed for the object's life: the certificates trusted and the longest wait for data.
+  std::span<const TrustAnchor> anchors;
+  uint32_t readTimeoutMs = kDefaultReadTimeoutMs;
+};
+
+class HttpsConnection {
+ public:
+  // The shipped program always uses the defaults: the compiled-in anchors and 30 seconds.
+  explicit HttpsConnection(std::span<const TrustAnchor> anchors = TrustAnchors,
+                           uint32_t readTimeoutMs = kDefaultReadTimeoutMs);
+  ~HttpsConnection();
+  HttpsConnection(const HttpsConnection&) = delete;
+  HttpsConnection& operator=(const HttpsConnection&) = delete;
+
+  // Drops whatever was open and connects to the URL's server; for a secure URL the TLS handshake
+  // completes too. On failure the connection is closed and *error holds the Spanish reason.
+  bool Connect(const ParsedUrl& url, std::string* error);
+  // May be called on a closed connection.
+  void Close();
+  bool SendAll(const void* data, size_t length);
+  // Bytes received (> 0), 0 when the peer ended the connection, an mbedTLS error (< 0) otherwise.
+  int Receive(unsigned char* buffer, size_t capacity);
+  // True when the receive buffer holds at least one unconsumed byte.
+  bool FillBuffer() { return Fill() > 0; }
+
+  // One GET of url.basePath + path (already percent-encoded, no leading slash). Returns the HTTP
+  // status (the body went to the sink only for 200), -1 with *error set when the exchange failed,
+  // or -2 with "cancelado" when the sink refused. A kept-alive connection to the same server is
+  // reused; if it turns out to have been closed by the server, the request is sent once more
+  // over a new connection.
+  int Get(const ParsedUrl& url, const std::string& path, BodySink sink, void* context, std::string* error);
+
+  const HttpsConnectionState& State() const { return *state_; }
+
+ private:
+  bool EnsureTlsSetup(std::string* error);
+  // FillBuffer with the reason when nothing came: 0 for an orderly end of the connection (the
+  // peer's close, or its close_notify), an mbedTLS error (time-out included) otherwise.
+  int Fill();
+  bool ReadLine(std::string* line);
+  // 1 complete, 0 refused by the sink, -1 the connection ended early. A negative count reads
+  // until the peer ends the connection in order; a time-out or a receive error cuts the body.
+  int ReadBody(int64_t count, BodySink sink, void* context);
+
+  std::unique_ptr<HttpsConnectionState> state_;
+};

@@ -1,0 +1,13 @@
+// Options on a connected socket that mbedTLS's socket layer opened (its descriptor, as mbedTLS
+// keeps it).
+#pragma once
+
+namespace platform {
+
+// Sends small writes at once instead of holding them until the previous one is acknowledged.
+// mbedTLS writes each TLS 1.2 handshake message on its own; with the usual coalescing, the peer's
+// delayed acknowledgement stalls every handshake (40 ms on Linux, up to 200 ms on Windows).
+// False when the system refused; the connection works either way, only slower.
+bool SendWithoutDelay(int socketDescriptor);
+
+}  // namespace platform

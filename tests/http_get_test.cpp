@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "helpers/temp_folder.h"
+#include "helpers/test_servers.h"
+#include "net/access_token.h"
+#include "net/https_connection.h"
+#include "pipeline/sha256.h"
+
+namespace {
+
+struct Received {
+  std::string body;
+  int pieces = 0;
+  size_t largestPiece = 0;
+  int refuseFrom = -1;  // refuse the piece with this index
+};
+
+bool Collect(void* context, const char* data, size_t length) {
+  Received* r = static_cast<Received*>(context);
+  if (r->pieces == r->refuseFrom) return false;
+  ++r->pieces;
+  r->largestPiece = std::max(r->largestPiece, length);
+  r->body.append(data, length);
+  return true;
+}
+
+bool Hash(void* context, const char* data, size_t length) {
+  static_cast<Sha256*>(context)->Update(data, length);
+  return length > 0 && length <= static_cast<size_t>(kReceiveBufferSize);
+}
+
+std::string FileDigest(const std::u16string& path) {
+  std::string bytes = ReadTestFile(path);
+  Sha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  return hash.FinishHex();
+}
+
+class HttpGet : public ServerTest {
+ protected:
+  // The server's number for the connection that answered.
+  std::string ConnectionNumber(HttpsConnection* connection, const ParsedUrl& url) {
+    std::string body, error;
+    EXPECT_EQ(connection->Get(url, "conn", DocumentBodySink, &body, &error), 200) << error;
+    EXPECT_FALSE(body.empty());
+    return body;
+  }
+};
+
+TEST_F(HttpGet, KeepsTheConnectionAliveAcrossRequests) {
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "tls" : "plain");
+    HttpsConnection connection(anchors_);
+    ParsedUrl url = LocalUrl(secure, "localhost", secure ? servers_.https : servers_.http);
+    std::string first = ConnectionNumber(&connection, url);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(ConnectionNumber(&connection, url), first) << i;
+
+    // A 404 with a body leaves the connection at the next response.
+    Received missing;
+    std::string error;
+    EXPECT_EQ(connection.Get(url, "no-such-file.bin", Collect, &missing, &error), 404);
+    EXPECT_EQ(missing.pieces, 0);
+    EXPECT_TRUE(connection.State().isOpen);
+    EXPECT_EQ(ConnectionNumber(&connection, url), first);
+
+    // Another server (here another port) is not reused; coming back needs a new connection too.
+    ParsedUrl other = LocalUrl(secure, "localhost", secure ? servers_.idleHttps : servers_.idleHttp);
+    std::string second = ConnectionNumber(&connection, other);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(connection.State().port, other.port);
+    std::string third = ConnectionNumber(&connection, url);
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+  }
+}
+
+TEST_F(HttpGet, LargeBodiesStreamIntact) {
+  std::string expected = FileDigest(servers_.www + u"\\large.bin");
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "tls" : "plain");
+    HttpsConnection connection(anchors_);
+    ParsedUrl url = LocalUrl(secure, "localhost", secure ? servers_.https : servers_.http);
+    for (int round = 0; round < 2; ++round) {
+      Sha256 hash;
+      std::string error;
+      EXPECT_EQ(connection.Get(url, "large.bin", Hash, &hash, &error), 200) << error;
+      EXPECT_EQ(hash.FinishHex(), expected);
+      EXPECT_TRUE(connection.State().isOpen);
+    }
+  }
+}
+
+TEST_F(HttpGet, IdleConnectionClosedByTheServerIsRetriedOnce) {
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "tls" : "plain");
+    HttpsConnection connection(anchors_);
+    ParsedUrl url = LocalUrl(secure, "localhost", secure ? servers_.idleHttps : servers_.idleHttp);
+    std::string first = ConnectionNumber(&connection, url);
+    EXPECT_TRUE(connection.State().isOpen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the server keeps idle ones for 1 s
+    std::string small = ReadTestFile(servers_.www + u"\\small.bin");
+    Received r;
+    std::string error = "untouched";
+    EXPECT_EQ(connection.Get(url, "small.bin", Collect, &r, &error), 200);
+    EXPECT_EQ(error, "untouched");
+    EXPECT_TRUE(r.body == small) << r.body.size() << " bytes";
+    EXPECT_NE(ConnectionNumber(&connection, url), first);
+  }
+}
+
+TEST_F(HttpGet, SinkThatRefusesCancelsAndCloses) {
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "tls" : "plain");
+    HttpsConnection connection(anchors_);
+    ParsedUrl url = LocalUrl(secure, "localhost", secure ? servers_.https : servers_.http);
+    for (int refuse : {0, 3}) {
+      Received r;
+      r.refuseFrom = refuse;
+      std::string error;
+      EXPECT_EQ(connection.Get(url, "large.bin", Collect, &r, &error), -2);
+      EXPECT_EQ(error, "cancelado");
+      EXPECT_EQ(r.pieces, refuse);
+      EXPECT_FALSE(connection.State().isOpen);
+    }
+    // The next request starts cleanly on a new connection.
+    Received r;
+    std::string error;
+    EXPECT_EQ(connection.Get(url, "small.bin", Collect, &r, &error), 200) << error;
+    EXPECT_EQ(r.body.size(), 4096u);
+  }
+}
+
+TEST_F(HttpGet, SendsExactlyTheRequestHead) {
+  HttpsConnection connection(anchors_);
+  ParsedUrl url;
+  ASSERT_TRUE(url.Parse("http://127.0.0.1:" + std::to_string(servers_.scripted) + "/base/dir"));
+  std::string body, error;
+  ASSERT_EQ(connection.Get(url, "echo", DocumentBodySink, &body, &error), 200) << error;
+  std::string token = AccessToken();
+  EXPECT_EQ(body,
+            "GET /base/dir/echo HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: CorvaneLauncherWin7/2\r\n"
+            "Accept-Encoding: identity\r\nConnection: keep-alive\r\n" +
+                (token.empty() ? std::string() : "X-Corvane-Token: " + token + "\r\n") + "\r\n");
+}
+
+TEST_F(HttpGet, ScriptedAnswers) {
+  const std::string chunkedBody = "hello0123456789, chunked, abcdefghijklmnopqrstuvwxyz";
+  std::string closeDelimited;
+  for (int i = 0; i < 1000; ++i) closeDelimited += "body until the end";
+  struct Case {
+    const char* path;
+    int result;
+    std::string body;
+    const char* error;  // null: left untouched
+    bool staysOpen;
+  } cases[] = {
+      {"chunked", 200, chunkedBody, nullptr, true},
+      {"chunked-and-length", 200, chunkedBody, nullptr, true},
+      {"lf-only", 200, "bare", nullptr, true},
+      {"zero", 200, "", nullptr, true},
+      {"two-lengths", 200, "last", nullptr, true},
+      {"missing-30", 404, "", nullptr, true},
+      {"redirect", 301, "", nullptr, true},
+      {"close-header", 200, "close", nullptr, false},
+      {"close-delimited", 200, closeDelimited, nullptr, false},
+      // Without a length only an orderly close ends the body; a stall cuts it.
+      {"silent-body", -1, "partial body", "Se cortó la descarga", false},
+      {"short", -1, "only ten..", "Se cortó la descarga", false},
+      {"chunk-cut", -1, "only part", "Se cortó la descarga", false},
+      {"long-chunk-line", -1, "", "Se cortó la descarga", false},
+      {"header-cut", -1, "", "Se cortó la conexión con el servidor", false},
+      {"long-header", -1, "", "Se cortó la conexión con el servidor", false},
+      {"silent", -1, "", "Se cortó la conexión con el servidor", false},
+      {"no-http", -1, "", "Respuesta inválida del servidor", false},
+      {"empty-status", -1, "", "Respuesta inválida del servidor", false},
+      {"no-space", -1, "", "Respuesta inválida del servidor", false},
+      {"negative-status", -1, "", "Respuesta inválida del servidor", false},
+  };
+  ParsedUrl url = LocalUrl(false, "127.0.0.1", servers_.scripted);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    // Short enough for the silent cases, long enough for a busy machine to answer the others.
+    HttpsConnection connection(anchors_, 2000);
+    Received r;
+    std::string error = "untouched";
+    EXPECT_EQ(connection.Get(url, c.path, Collect, &r, &error), c.result);
+    EXPECT_EQ(r.body, c.body);
+    EXPECT_EQ(error, c.error ? c.error : "untouched");
+    EXPECT_EQ(connection.State().isOpen, c.staysOpen);
+    if (c.staysOpen) {
+      // Nothing of the answer is left over: the next answer on the same connection reads cleanly.
+      std::string echo;
+      EXPECT_EQ(connection.Get(url, "echo", DocumentBodySink, &echo, &error), 200);
+      EXPECT_EQ(echo.compare(0, 10, "GET /echo "), 0) << echo;
+    }
+  }
+}
+
+TEST_F(HttpGet, FailedConnectReturnsItsMessage) {
+  HttpsConnection connection(anchors_);
+  std::string error;
+  EXPECT_EQ(connection.Get(LocalUrl(true, "localhost", servers_.otherName), "small.bin", nullptr, nullptr, &error), -1);
+  EXPECT_EQ(error.rfind("El certificado del servidor no es válido: ", 0), 0u) << error;
+}
+
+}  // namespace

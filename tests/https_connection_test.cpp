@@ -1,0 +1,170 @@
+#include "net/https_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include <mbedtls/error.h>
+
+#include "helpers/test_servers.h"
+
+namespace {
+
+int ChainLength(const mbedtls_x509_crt& chain) {
+  int n = 0;
+  for (const mbedtls_x509_crt* c = &chain; c != nullptr && c->raw.len > 0; c = c->next) ++n;
+  return n;
+}
+
+std::string MbedtlsText(int code) {
+  char text[200];
+  mbedtls_strerror(code, text, sizeof text);
+  return text;
+}
+
+std::string TodayAsShown() {
+  std::time_t now = std::time(nullptr);
+  std::tm* local = std::localtime(&now);
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", local->tm_mday, local->tm_mon + 1, local->tm_year + 1900);
+  return text;
+}
+
+using TlsConnection = ServerTest;
+
+TEST_F(TlsConnection, VerifiesTheServerAndSetsUpOnlyOnce) {
+  HttpsConnection connection(anchors_);
+  std::string error;
+  ParsedUrl url = LocalUrl(true, "localhost", servers_.https);
+  ASSERT_TRUE(connection.Connect(url, &error)) << error;
+  const HttpsConnectionState& state = connection.State();
+  EXPECT_TRUE(state.isOpen);
+  EXPECT_TRUE(state.tlsConfigured);
+  EXPECT_EQ(ChainLength(state.trustChain), static_cast<int>(kTrustAnchorCount) + 1);
+  EXPECT_EQ(mbedtls_ssl_get_version_number(&state.ssl), MBEDTLS_SSL_VERSION_TLS1_2);
+
+  // A second connect makes a new session with the same configuration and anchors.
+  ASSERT_TRUE(connection.Connect(url, &error)) << error;
+  EXPECT_EQ(ChainLength(state.trustChain), static_cast<int>(kTrustAnchorCount) + 1);
+  EXPECT_EQ(mbedtls_ssl_get_version_number(&state.ssl), MBEDTLS_SSL_VERSION_TLS1_2);
+  connection.Close();
+  EXPECT_FALSE(state.isOpen);
+  EXPECT_TRUE(state.tlsConfigured);
+  EXPECT_EQ(state.host, "localhost");
+  EXPECT_EQ(state.port, servers_.https);
+}
+
+TEST_F(TlsConnection, CertificateFailingOnlyOnItsDatesBlamesThePcClock) {
+  HttpsConnection connection(anchors_);
+  std::string error = "previous";
+  EXPECT_FALSE(connection.Connect(LocalUrl(true, "localhost", servers_.expired), &error));
+  EXPECT_EQ(error, "La fecha de tu PC está mal (" + TodayAsShown() +
+                       "). Corregí la fecha y la hora de Windows y volvé a abrir el launcher.");
+  EXPECT_FALSE(connection.State().isOpen);
+}
+
+TEST_F(TlsConnection, OtherCertificateFailuresGiveMbedtlsReasons) {
+  struct Case {
+    const char* what;
+    int port;
+    bool withTestAuthority;
+    std::vector<std::string> reasons;
+  } cases[] = {
+      {"another name", servers_.otherName, true, {"CN"}},
+      // Expired as well, but an unknown authority is not a clock problem.
+      {"unknown authority", servers_.untrusted, true, {"not correctly signed", "expired"}},
+      // The shipped anchors alone do not know the test authority.
+      {"compiled-in anchors only", servers_.https, false, {"not correctly signed"}},
+  };
+  const std::string lead = "El certificado del servidor no es válido: ";
+  for (const Case& c : cases) {
+    HttpsConnection connection(c.withTestAuthority ? std::span<const TrustAnchor>(anchors_)
+                                                   : std::span<const TrustAnchor>(TrustAnchors));
+    std::string error;
+    EXPECT_FALSE(connection.Connect(LocalUrl(true, "localhost", c.port), &error)) << c.what;
+    EXPECT_EQ(error.compare(0, lead.size(), lead), 0) << c.what << ": " << error;
+    for (const std::string& reason : c.reasons) {
+      EXPECT_NE(error.find(reason), std::string::npos) << c.what << ": " << error;
+    }
+    EXPECT_EQ(error.back(), '\n') << c.what;
+    EXPECT_LE(error.size(), lead.size() + 255) << c.what;
+    EXPECT_FALSE(connection.State().isOpen) << c.what;
+    // The set-up itself succeeded, with every anchor of the list in the chain.
+    EXPECT_TRUE(connection.State().tlsConfigured) << c.what;
+    EXPECT_EQ(ChainLength(connection.State().trustChain),
+              static_cast<int>(kTrustAnchorCount) + (c.withTestAuthority ? 1 : 0)) << c.what;
+  }
+}
+
+TEST_F(TlsConnection, HandshakeWithoutAnswerTimesOut) {
+  HttpsConnection connection(anchors_, 300);
+  std::string error;
+  EXPECT_FALSE(connection.Connect(LocalUrl(true, "localhost", servers_.silent), &error));
+  EXPECT_EQ(error, "Falló la conexión segura (" + MbedtlsText(MBEDTLS_ERR_SSL_TIMEOUT) + ")");
+  EXPECT_FALSE(connection.State().isOpen);
+}
+
+TEST_F(TlsConnection, DamagedAnchorsAreSkipped) {
+  std::vector<unsigned char> damaged(TrustAnchors[4].data, TrustAnchors[4].data + TrustAnchors[4].length);
+  damaged[1] ^= 0x01;  // the DER length form of the outer sequence
+  std::vector<TrustAnchor> anchors = anchors_;
+  anchors[4] = {damaged.data(), static_cast<uint32_t>(damaged.size())};
+  HttpsConnection connection(anchors);
+  std::string error;
+  ASSERT_TRUE(connection.Connect(LocalUrl(true, "localhost", servers_.https), &error)) << error;
+  EXPECT_EQ(ChainLength(connection.State().trustChain), static_cast<int>(kTrustAnchorCount));
+
+  const TrustAnchor onlyDamaged[] = {{damaged.data(), static_cast<uint32_t>(damaged.size())}};
+  HttpsConnection unusable(onlyDamaged);
+  error = "previous";
+  EXPECT_FALSE(unusable.Connect(LocalUrl(true, "localhost", servers_.https), &error));
+  EXPECT_EQ(error, "No se pudieron cargar los certificados raiz");
+  EXPECT_FALSE(unusable.State().isOpen);
+  EXPECT_FALSE(unusable.State().tlsConfigured);
+  // The set-up runs again on the next attempt, and again finds nothing.
+  EXPECT_FALSE(unusable.Connect(LocalUrl(true, "localhost", servers_.https), &error));
+  EXPECT_EQ(error, "No se pudieron cargar los certificados raiz");
+}
+
+TEST_F(TlsConnection, PlainConnectionLeavesTlsAlone) {
+  HttpsConnection connection(anchors_);
+  std::string error;
+  ASSERT_TRUE(connection.Connect(LocalUrl(false, "127.0.0.1", servers_.http), &error)) << error;
+  const HttpsConnectionState& state = connection.State();
+  EXPECT_TRUE(state.isOpen);
+  EXPECT_FALSE(state.secure);
+  EXPECT_FALSE(state.tlsConfigured);
+  EXPECT_FALSE(state.tlsContextReady);
+  EXPECT_EQ(ChainLength(state.trustChain), 0);
+  connection.Close();
+  connection.Close();
+  EXPECT_FALSE(state.isOpen);
+  EXPECT_EQ(state.readPos, 0);
+  EXPECT_EQ(state.fillCount, 0);
+}
+
+TEST(Connection, UnknownHostAndRefusedConnectionHaveTheirOwnMessages) {
+  struct Case {
+    const char* url;
+    const char* error;
+  } cases[] = {
+      {"https://no-such-host.invalid/", "No se encontró el servidor no-such-host.invalid (revisá tu conexión a internet)"},
+      {"http://no-such-host.invalid:8080/", "No se encontró el servidor no-such-host.invalid (revisá tu conexión a internet)"},
+      {"https://127.0.0.1:1/", "No se pudo conectar con 127.0.0.1 (revisá tu conexión o el firewall)"},
+      {"http://127.0.0.1:1/", "No se pudo conectar con 127.0.0.1 (revisá tu conexión o el firewall)"},
+      {"http://127.0.0.1:70000/", "No se pudo conectar con 127.0.0.1 (revisá tu conexión o el firewall)"},
+  };
+  for (const Case& c : cases) {
+    ParsedUrl url;
+    ASSERT_TRUE(url.Parse(c.url));
+    HttpsConnection connection;
+    std::string error;
+    EXPECT_FALSE(connection.Connect(url, &error)) << c.url;
+    EXPECT_EQ(error, c.error) << c.url;
+    EXPECT_FALSE(connection.State().isOpen) << c.url;
+    EXPECT_FALSE(connection.State().tlsConfigured) << c.url;
+  }
+}
+
+}  // namespace
