@@ -1,12 +1,12 @@
 // The publisher's rules, one table each: which paths players could install, how names clash on
 // Windows, exclude patterns, JSON strings, gzip headers and the command line.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "helpers/gunzip.h"
 #include "pipeline/sha256.h"
 #include "support/json.h"
 #include "tools/publish/exclude_pattern.h"
@@ -184,22 +184,8 @@ TEST(PublishGzip, HeaderRulesMatchTheLaunchers) {
 }
 
 std::string GunzipWithZlib(const std::string& gz) {
-  z_stream stream{};
-  EXPECT_EQ(inflateInit2(&stream, 15 + 16), Z_OK);  // zlib's own gzip reader checks CRC and length
   std::string plain;
-  char block[65536];
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
-  stream.avail_in = (uInt)gz.size();
-  int result = Z_OK;
-  while (result == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(block);
-    stream.avail_out = sizeof block;
-    result = inflate(&stream, Z_NO_FLUSH);
-    plain.append(block, sizeof block - stream.avail_out);
-  }
-  EXPECT_EQ(result, Z_STREAM_END);
-  EXPECT_EQ(stream.avail_in, 0u) << "bytes after the gzip member";
-  inflateEnd(&stream);
+  EXPECT_TRUE(Gunzip(gz, &plain)) << "not exactly one complete gzip member";
   return plain;
 }
 

@@ -2,7 +2,6 @@
 // changed, it retires what is gone, it refuses what players could not install, and --check
 // finds damaged releases.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "engine/manifest.h"
+#include "helpers/gunzip.h"
 #include "helpers/temp_folder.h"
 #include "pipeline/sha256.h"
 #include "platform/files.h"
@@ -41,24 +41,6 @@ std::string GameBytes(size_t size, uint32_t seed) {
     bytes.push_back(i % 4 ? (char)(seed >> 16) : 'Q');
   }
   return bytes;
-}
-
-// Decodes with zlib's own gzip reader, which also checks the trailer's CRC and length.
-bool Gunzip(const std::string& gz, std::string* plain) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 15 + 16) != Z_OK) return false;
-  char block[65536];
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
-  stream.avail_in = (uInt)gz.size();
-  int result = Z_OK;
-  while (result == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(block);
-    stream.avail_out = sizeof block;
-    result = inflate(&stream, Z_NO_FLUSH);
-    plain->append(block, sizeof block - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  return result == Z_STREAM_END && stream.avail_in == 0;
 }
 
 class PublishTest : public ::testing::Test {
