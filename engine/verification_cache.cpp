@@ -51,7 +51,7 @@ void ReadLine(std::string_view line, VerificationCache* cache) {
 }  // namespace
 
 std::u16string CacheFilePath(const std::u16string& installFolder) {
-  return installFolder + std::u16string(kWorkFolder) + std::u16string(kCacheFileName);
+  return WorkFilePath(installFolder, kCacheFileName);
 }
 
 void LoadCache(const std::u16string& installFolder, VerificationCache* cache) {
@@ -63,7 +63,7 @@ void LoadCache(const std::u16string& installFolder, VerificationCache* cache) {
 }
 
 void SaveCache(const std::u16string& installFolder, const VerificationCache& cache, int32_t version) {
-  platform::CreateFolder(installFolder + std::u16string(kWorkFolder));
+  platform::CreateFolder(WorkFolderPath(installFolder));
   std::u16string target = CacheFilePath(installFolder);
   std::u16string temporary = target + u".tmp";
   FILE* file = platform::OpenStream(temporary, "wb");

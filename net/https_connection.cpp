@@ -7,7 +7,7 @@
 #include <mbedtls/error.h>
 
 #include "net/messages.h"
-#include "platform/local_date.h"
+#include "platform/clock.h"
 #include "platform/socket_options.h"
 #include "support/body_sink.h"
 
@@ -35,7 +35,7 @@ bool FailedOnlyOnDates(uint32_t flags) {
 }
 
 std::string ClockMessage() {
-  platform::LocalDate today = platform::TodayLocalDate();
+  platform::LocalTime today = platform::LocalTimeNow();
   char text[256];
   std::snprintf(text, sizeof text, net_messages::kClockWrongFormat, today.day, today.month, today.year);
   return text;

@@ -4,12 +4,13 @@
 
 namespace platform {
 
-LocalTimeOfDay LocalTimeNow() {
+LocalTime LocalTimeNow() {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local;
+  struct tm local {};
   localtime_r(&now.tv_sec, &local);
-  return LocalTimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, (int)(now.tv_nsec / 1000000)};
+  return LocalTime{local.tm_hour, local.tm_min, local.tm_sec, (int)(now.tv_nsec / 1000000),
+                   local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
 }
 
 }  // namespace platform

@@ -4,10 +4,10 @@
 
 namespace platform {
 
-LocalTimeOfDay LocalTimeNow() {
+LocalTime LocalTimeNow() {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return LocalTimeOfDay{now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+  return LocalTime{now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, now.wDay, now.wMonth, now.wYear};
 }
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 
 void LauncherLog::Open(const std::u16string& installFolder) {
   std::lock_guard<std::mutex> hold(lock_);
-  path_ = installFolder + std::u16string(kWorkFolder) + std::u16string(kLogFileName);
+  path_ = WorkFilePath(installFolder, kLogFileName);
   if (FILE* file = platform::OpenStream(path_, "wb")) fclose(file);
 }
 
@@ -29,7 +29,7 @@ LauncherLog& ProcessLog() {
   return *log;
 }
 
-std::string FormatLogLine(const platform::LocalTimeOfDay& time, std::u16string_view text) {
+std::string FormatLogLine(const platform::LocalTime& time, std::u16string_view text) {
   char stamp[32];
   snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d ", time.hour, time.minute, time.second, time.millisecond);
   return stamp + WideToUtf8(text) + "\r\n";

@@ -28,4 +28,4 @@ inline void LogOpen(const std::u16string& installFolder) { ProcessLog().Open(ins
 inline void LogLine(std::u16string_view text) { ProcessLog().Line(text); }
 
 // The bytes of one log line.
-std::string FormatLogLine(const platform::LocalTimeOfDay& time, std::u16string_view text);
+std::string FormatLogLine(const platform::LocalTime& time, std::u16string_view text);

@@ -1,5 +1,6 @@
 // Names of the launcher's working files, kept in one folder inside the installation.
 #pragma once
+#include <string>
 #include <string_view>
 
 // Appended to the installation folder.
@@ -7,3 +8,12 @@ inline constexpr std::u16string_view kWorkFolder = u"\\.launcher";
 // Appended to the installation folder + kWorkFolder.
 inline constexpr std::u16string_view kLogFileName = u"\\win7_log.txt";
 inline constexpr std::u16string_view kCacheFileName = u"\\win7_cache.txt";
+
+inline std::u16string WorkFolderPath(const std::u16string& installFolder) {
+  return installFolder + std::u16string(kWorkFolder);
+}
+
+// name is one of the file names above.
+inline std::u16string WorkFilePath(const std::u16string& installFolder, std::u16string_view name) {
+  return WorkFolderPath(installFolder) + std::u16string(name);
+}

@@ -15,7 +15,7 @@ namespace {
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::CreateFolder(WorkFolder()); }
-  std::u16string WorkFolder() const { return folder_.path() + std::u16string(kWorkFolder); }
+  std::u16string WorkFolder() const { return WorkFolderPath(folder_.path()); }
   std::u16string LogPath() const { return WorkFolder() + std::u16string(kLogFileName); }
 
   TempFolder folder_;
@@ -34,7 +34,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST(LogFormat, TimeWithMillisecondsThenTheTextAsUtf8) {
   struct Case {
-    platform::LocalTimeOfDay time;
+    platform::LocalTime time;
     std::u16string text;
     std::string line;
   } cases[] = {

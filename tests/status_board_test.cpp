@@ -18,13 +18,13 @@ class StatusBoardTest : public ::testing::Test {
     ResetBoard(Board());
     Board().patchVersion = 0;
     Board().phase = UpdatePhase::Idle;
-    platform::CreateFolder(folder_.path() + std::u16string(kWorkFolder));
+    platform::CreateFolder(WorkFolderPath(folder_.path()));
     LogOpen(folder_.path());
   }
   void TearDown() override { ResetBoard(Board()); }
 
   std::string LogText() const {
-    return ReadTestFile(folder_.path() + std::u16string(kWorkFolder) + std::u16string(kLogFileName));
+    return ReadTestFile(WorkFilePath(folder_.path(), kLogFileName));
   }
 
   TempFolder folder_;

@@ -13,7 +13,7 @@ constexpr char kDigestA[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb41
 
 class VerificationCacheTest : public ::testing::Test {
  protected:
-  std::u16string WorkFolder() const { return folder_.path() + std::u16string(kWorkFolder); }
+  std::u16string WorkFolder() const { return WorkFolderPath(folder_.path()); }
   TempFolder folder_;
 };
 

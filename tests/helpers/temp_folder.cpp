@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/paths.h"
+#include "support/whole_file.h"
 
 void WriteTestFile(const std::u16string& path, std::string_view bytes) {
   CreateParentDirectories(path);
@@ -13,11 +14,7 @@ void WriteTestFile(const std::u16string& path, std::string_view bytes) {
 }
 
 std::string ReadTestFile(const std::u16string& path) {
-  platform::InputFile file;
-  std::string bytes;
-  if (!file.Open(path)) return bytes;
-  char buffer[65536];
-  size_t got;
-  while (file.Read(buffer, sizeof buffer, &got) && got > 0) bytes.append(buffer, got);
+  std::string bytes, error;
+  ReadWholeFile(path, &bytes, &error);
   return bytes;
 }

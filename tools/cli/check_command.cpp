@@ -4,11 +4,11 @@
 #include "engine/status_board.h"
 #include "engine/verification.h"
 #include "engine/verification_cache.h"
-#include "platform/files.h"
 #include "platform/folders.h"
 #include "support/format.h"
 #include "support/json.h"
 #include "support/text.h"
+#include "support/whole_file.h"
 
 namespace {
 
@@ -18,18 +18,6 @@ constexpr char kSummary[] = "Parche v%d: %zu archivos listados, %zu correctos.\n
 constexpr char kWrongFile[] = "  falta o no coincide: %s (%s)\n";
 constexpr char kAllCorrect[] = "La instalación coincide con la lista del servidor.\n";
 constexpr char kWouldDownload[] = "Habría que descargar %zu archivos: %s comprimidos, %s instalados.\n";
-constexpr size_t kMaxManifestBytes = 67108864;
-
-bool ReadWholeFile(const std::u16string& path, std::string* bytes) {
-  FILE* file = platform::OpenStream(path, "rb");
-  if (!file) return false;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0 && bytes->size() <= kMaxManifestBytes) bytes->append(buffer, n);
-  bool ok = !ferror(file) && bytes->size() <= kMaxManifestBytes;
-  fclose(file);
-  return ok;
-}
 
 std::string Narrow(const std::u16string& text) { return WideToUtf8(text); }
 
@@ -48,8 +36,8 @@ int RunCheckCommand(const std::vector<std::string>& arguments, FILE* out, FILE* 
 
   std::u16string manifestPath = platform::AbsolutePath(Utf8ToWide(manifestArg));
   std::u16string folder = platform::AbsolutePath(Utf8ToWide(folderArg));
-  std::string text;
-  if (!ReadWholeFile(manifestPath, &text)) {
+  std::string text, reason;
+  if (ReadWholeFile(manifestPath, &text, &reason) != 1) {
     fprintf(err, kManifestUnreadable, manifestArg.c_str());
     return 2;
   }

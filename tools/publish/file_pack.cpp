@@ -232,26 +232,6 @@ void ReadGzipFile(const std::u16string& path, GzipContents* out) {
   out->verdict = verdict;
 }
 
-int ReadWholeFile(const std::u16string& path, std::string* text, std::string* error) {
-  text->clear();
-  if (!platform::PathExists(path)) return 0;
-  platform::InputFile input;
-  if (!input.Open(path)) {
-    *error = LastSystemError();
-    return -1;
-  }
-  std::vector<char> block(kReadBlock);
-  for (;;) {
-    size_t got = 0;
-    if (!input.Read(block.data(), block.size(), &got)) {
-      *error = LastSystemError();
-      return -1;
-    }
-    if (got == 0) return 1;
-    text->append(block.data(), got);
-  }
-}
-
 bool WriteFileAtomically(const std::u16string& path, const std::string& text, const std::string& label,
                          std::string* error) {
   std::u16string part = path + kPartSuffix;

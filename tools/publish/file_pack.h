@@ -37,9 +37,6 @@ struct GzipContents {
 // the trailer are ignored, as the launcher ignores them.
 void ReadGzipFile(const std::u16string& path, GzipContents* out);
 
-// Reads a small file whole. 1 read, 0 missing, -1 failed (reason in *error).
-int ReadWholeFile(const std::u16string& path, std::string* text, std::string* error);
-
 // Writes text to path through path + kPartSuffix and one rename; the temporary is removed on
 // failure. label names the file in the message.
 bool WriteFileAtomically(const std::u16string& path, const std::string& text, const std::string& label,

@@ -9,6 +9,7 @@
 #include "support/json.h"
 #include "support/paths.h"
 #include "support/text.h"
+#include "support/whole_file.h"
 #include "tools/publish/file_pack.h"
 #include "tools/publish/publish_messages.h"
 

@@ -7,6 +7,7 @@
 #include "platform/folders.h"
 #include "support/paths.h"
 #include "support/text.h"
+#include "support/whole_file.h"
 #include "tools/publish/file_pack.h"
 #include "tools/publish/game_scan.h"
 #include "tools/publish/publish_messages.h"
