@@ -16,7 +16,9 @@ struct FileDigest {
 bool CompressFile(const std::u16string& source, const std::u16string& gzPath, const std::string& label,
                   FileDigest* out, std::string* error);
 
-// Digest and size only.
+// Digest and size only. Unlike the launcher's HashFileSha256, which lets the digest comparison
+// catch a failed read, a read error here fails: a release must never list a digest of part of a
+// file.
 bool HashFile(const std::u16string& source, const std::string& label, FileDigest* out, std::string* error);
 
 // Suffix of the temporaries beside the published files. It does not end in ".gz" or ".json", so
