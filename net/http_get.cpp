@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "net/access_token.h"
+#include "support/launcher_version.h"
 #include "net/https_connection.h"
 #include "net/messages.h"
 
@@ -16,8 +17,8 @@ constexpr size_t kMaxLineBytes = 16384;
 std::string BuildRequest(const ParsedUrl& url, const std::string& path) {
   // The Host line never carries the port, whatever the URL says.
   std::string request = "GET " + url.basePath + path + " HTTP/1.1\r\nHost: " + url.host +
-                         "\r\nUser-Agent: CorvaneLauncherWin7/2\r\nAccept-Encoding: identity\r\n"
-                         "Connection: keep-alive\r\n";
+                         "\r\nUser-Agent: CorvaneLauncherWin7/" + std::to_string(LauncherVersion) +
+                         "\r\nAccept-Encoding: identity\r\nConnection: keep-alive\r\n";
   if (std::string token = AccessToken(); !token.empty()) request += "X-Corvane-Token: " + token + "\r\n";
   request += "\r\n";
   return request;

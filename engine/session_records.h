@@ -1,0 +1,38 @@
+// What an update session is given, and what its driver hands to the download workers. Both live
+// beside the board because the workers (pipeline) and the driver (engine) share them.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/manifest.h"
+#include "engine/status_board.h"
+#include "engine/verification_cache.h"
+#include "net/trust_anchors.h"
+#include "net/url.h"
+
+struct UpdateSessionParams {
+  StatusBoard* board = nullptr;
+  std::u16string installDir;    // without a trailing backslash
+  std::u16string launcherPath;  // the running launcher, for the self-update
+  std::string baseUrl;          // UTF-8; every server document is addressed relative to it
+  // Every connection of the session trusts these; only tests pass other ones.
+  std::span<const TrustAnchor> anchors = TrustAnchors;
+};
+
+// Installs between two saves of the cache file during the download phase.
+inline constexpr int32_t kInstallsPerCacheSave = 300;
+
+struct DownloadBatch {
+  const UpdateSessionParams* session = nullptr;
+  ParsedUrl baseUrl;
+  const std::vector<ManifestEntry>* entries = nullptr;
+  std::atomic<int32_t> nextIndex{0};
+  std::atomic<int32_t> stopFlag{0};  // a worker gave up on a file: nobody takes another entry
+  std::mutex cacheLock;              // cache, installsSinceSave and the board's filesUpdated
+  VerificationCache* cache = nullptr;
+  int32_t installsSinceSave = 0;
+};
