@@ -41,12 +41,14 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
                   const std::u16string& targetPath, uint64_t expectedSize, const std::string& expectedSha256,
                   StatusBoard* board, std::u16string* error) {
   CreateParentDirectories(targetPath);
-  std::u16string temporaryPath = targetPath + std::u16string(kDownloadSuffix);
+  std::u16string temporaryPath = targetPath;
+  temporaryPath += kDownloadSuffix;
   // A leftover of an interrupted run may be read-only; it is emptied and reused.
   platform::MakeAttributesNormal(temporaryPath);
   platform::OutputFile file;
   if (!file.Create(temporaryPath)) {
-    *error = std::u16string(kCannotCreate) + temporaryPath + u": " + SystemErrorWithCode();
+    std::u16string systemError = SystemErrorWithCode();
+    *error = std::u16string(kCannotCreate) + temporaryPath + u": " + systemError;
     return 0;
   }
 
