@@ -93,6 +93,14 @@ grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$logs/tests-wine.log" | sort -u | head 
 [ $rc -ne 0 ] && grep -E 'Failure' -A5 "$logs/tests-wine.log" | head -60
 count "$logs/tests-wine.log" $rc
 
+step "layers: the include check refuses a backwards include"
+if tests/layers/check_layers_test.sh > "$logs/layers.log" 2>&1; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  cat "$logs/layers.log"
+fi
+
 # The registry and the options dialog, on a virtual display at 96 DPI. The Wine server that runs
 # the dialog must be one that starts with this display, so the previous one is waited out first.
 step "tests: options dialog and registry under wine"
