@@ -38,7 +38,7 @@ TEST(WindowView, DownloadDetailWithSpeedAndTimeLeft) {
   // A take-back may leave the count below zero for a moment.
   view = DecideWindowView(Downloading(-4096), sampler, 5000);
   EXPECT_EQ(view.position, 0);
-  EXPECT_EQ(Detail(view).substr(0, 30), "12 / 345 archivos · 0.0 MB de ");
+  EXPECT_EQ(Detail(view).rfind("12 / 345 archivos · 0.0 MB de 1.50 GB", 0), 0u) << Detail(view);
 
   view = DecideWindowView(Downloading(0, 0), sampler, 5000);
   EXPECT_EQ(view.position, 0);
