@@ -421,7 +421,7 @@ TEST_F(UpdateSessionTest, ACancelDuringVerificationSavesNoCache) {
   std::string manifest = "{\"version\":9,\"files\":[";
   for (int i = 0; i < 8; ++i) {
     std::string path = "big" + std::to_string(i) + ".bin";
-    std::string bytes = GameBytes(8 << 20, 100 + i);
+    std::string bytes(8 << 20, (char)('a' + i));
     WriteTestFile(Installed(path), bytes);
     manifest += std::string(i ? "," : "") + "{\"path\":\"" + path + "\",\"sha256\":\"" + Digest(bytes) +
                 "\",\"size\":" + std::to_string(bytes.size()) + ",\"csize\":1}";
