@@ -10,6 +10,7 @@ the test run that started both was killed before it could stop them.
 Usage: fault_server.py PORT_FILE [NGINX_PID_FILE]
 (writes "<scripted port> <silent port>" to PORT_FILE once listening)
 """
+import gzip
 import os
 import signal
 import socket
@@ -36,6 +37,17 @@ CHUNKED_BODY = chunked([
     (b"1a", b"abcdefghijklmnopqrstuvwxyz"),
 ], trailer=b"Trailer-One: 1\r\nTrailer-Two: 2\r\n")
 
+# The plain file behind the gzip answers; the tests build the same bytes to know its size and digest.
+FAULT_PLAIN = b"".join(b"QELD Corvane fault body %05d\n" % i for i in range(4000))
+FAULT_GZ = gzip.compress(FAULT_PLAIN, compresslevel=6, mtime=0)
+# A gzip header, then a DEFLATE block of the reserved type 3.
+CORRUPT_GZ = bytes([0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 0xFF, 0x07]) + b"\x00" * 64
+
+
+def ok(body, extra=b""):
+    return b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n" % len(body) + extra + b"\r\n" + body
+
+
 # Each answer: (bytes to send, what to do afterwards: "keep", "close" or "hold").
 ANSWERS = {
     "/chunked": (b"HTTP/1.1 200 OK\r\ntransfer-ENCODING:   gzip, Chunked\r\n\r\n" + CHUNKED_BODY, "keep"),
@@ -59,7 +71,31 @@ ANSWERS = {
     "/close-header": (b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: Keep-Alive, CLOSE\r\n\r\nclose", "keep"),
     "/two-lengths": (b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\ncontent-length: 4\r\n\r\nlast", "keep"),
     "/silent": (b"", "hold"),
+    # gzip files, as the file fetch asks for them.
+    "/gz-close.gz": (b"HTTP/1.0 200 OK\r\n\r\n" + FAULT_GZ, "close"),
+    "/gz-chunked.gz": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                       + chunked([(b"%x" % len(FAULT_GZ[:1000]), FAULT_GZ[:1000]),
+                                  (b"%x;piece=2" % len(FAULT_GZ[1000:]), FAULT_GZ[1000:])]), "keep"),
+    "/gz-short.gz": (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % (len(FAULT_GZ) + 100) + FAULT_GZ, "close"),
+    "/gz-truncated.gz": (ok(FAULT_GZ[:len(FAULT_GZ) // 2]), "keep"),
+    "/gz-corrupt.gz": (ok(CORRUPT_GZ), "keep"),
+    "/gz-bad-method.gz": (ok(bytes([0x1F, 0x8B, 9]) + FAULT_GZ[3:]), "keep"),
+    "/gz-second-member.gz": (ok(FAULT_GZ + gzip.compress(b"another member", mtime=0) + b"garbage"), "keep"),
 }
+
+# "/flaky-<name>.gz": the first request for each name fails with 503, every later one gets FAULT_GZ.
+FLAKY_PREFIX = "/flaky-"
+flaky_seen = set()
+flaky_lock = threading.Lock()
+
+
+def flaky_answer(path):
+    with flaky_lock:
+        first = path not in flaky_seen
+        flaky_seen.add(path)
+    if first:
+        return b"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n", "keep"
+    return ok(FAULT_GZ), "keep"
 
 
 # --- Releases with faults in their framing --------------------------------------------------------
@@ -130,6 +166,8 @@ def serve(conn):
             path = "/" + target.rsplit("/", 1)[-1]
             if target.startswith(RELEASE_PREFIX):
                 answer, then = release_answer(target)
+            elif path.startswith(FLAKY_PREFIX):
+                answer, then = flaky_answer(path)
             elif path == "/echo":
                 answer, then = (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(head)) + head, "keep"
             else:
