@@ -65,6 +65,13 @@ def temporaries(folder):
     return [os.path.join(d, n) for d, _, names in os.walk(folder) for n in names if n.endswith(".crvdl")]
 
 
+def size_or_zero(path):
+    try:
+        return os.path.getsize(path)
+    except OSError:
+        return 0  # renamed into place or removed since it was listed
+
+
 def wait_for_line(process, part):
     """Reads the progress lines until one holds part; False if the process ended first."""
     for line in process.stdout:
@@ -131,7 +138,7 @@ def crash_safety(scratch, name):
                 replaced += 1
         if killed:
             break
-        if replaced >= 1 and any(os.path.getsize(t) > 0 for t in temporaries(install)):
+        if replaced >= 1 and any(size_or_zero(t) > 0 for t in temporaries(install) if "Grandes" in t):
             process.send_signal(signal.SIGKILL)
             process.wait()
             killed = True  # one more look at every file after the kill
