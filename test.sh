@@ -102,6 +102,14 @@ grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$logs/tests-wine.log" | sort -u | head 
 [ $rc -ne 0 ] && grep -E 'Failure' -A5 "$logs/tests-wine.log" | head -60
 count "$logs/tests-wine.log" $rc
 
+step "layers: the include check refuses a backwards include"
+if tests/layers/check_layers_test.sh > "$logs/layers.log" 2>&1; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  cat "$logs/layers.log"
+fi
+
 step "fuzz: json reader for ${fuzz_seconds}s"
 mkdir -p "$build/fuzz/corpus-json"
 if "$build/fuzz/fuzz/json_fuzz" -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 \

@@ -1,7 +1,7 @@
 #include "engine/manifest.h"
 
 #include "engine/messages.h"
-#include "pipeline/sha256.h"
+#include "support/digest_text.h"
 #include "support/log.h"
 #include "support/paths.h"
 #include "support/text.h"

@@ -6,6 +6,7 @@
 #include "platform/console_program.h"
 #include "tools/cli/check_command.h"
 #include "tools/cli/update_command.h"
+#include "tools/common/version_text.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ constexpr char kUsage[] =
     "                                           CORVANE_UPDATE_URL elige otro servidor\n"
     "  check --manifest ARCHIVO --folder CARPETA  compara una instalación con una lista de archivos\n"
     "                                           y dice qué habría que descargar, sin cambiar nada\n"
-    "  --help                                   muestra esta ayuda\n";
+    "  --help                                   muestra esta ayuda\n"
+    "  --version                                muestra la versión\n";
 
 }  // namespace
 
@@ -26,8 +28,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
   std::string command = arguments.empty() ? std::string() : arguments[0];
   if (!arguments.empty()) arguments.erase(arguments.begin());
-  if (command == "--help" || command == "-h") {
+  if (command == "--help" && arguments.empty()) {
     fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command == "--version" && arguments.empty()) {
+    fputs(VersionText("corvane").c_str(), stdout);
     return 0;
   }
   if (command == "check") return RunCheckCommand(arguments, stdout, stderr);
