@@ -47,7 +47,7 @@ void RecordInstall(DownloadBatch& batch, const ManifestEntry& entry, StatusBoard
 
 void RunDownloadWorker(DownloadBatch& batch) {
   StatusBoard& board = *batch.session->board;
-  HttpsConnection connection(batch.session->anchors);
+  HttpsConnection connection(batch.session->anchors, batch.session->readTimeoutMs);
   if (CancelRequested(board)) return;
   const std::vector<ManifestEntry>& entries = *batch.entries;
   while (batch.stopFlag.load() == 0) {

@@ -22,6 +22,7 @@ import struct
 import sys
 import threading
 import time
+import urllib.parse
 
 HOLD_SECONDS = 60
 LIFETIME_SECONDS = 3 * 3600
@@ -117,6 +118,52 @@ def flaky_answer(path):
     return ok(FAULT_GZ), "keep"
 
 
+# --- Releases with faults in their framing --------------------------------------------------------
+# "/release/MODE/<path below nginx's document folder>" answers with that file's bytes, framed as
+# MODE says, so an update session can run against a real release served in ways nginx does not:
+#   plain      Content-Length, connection kept
+#   http10     "HTTP/1.0 200 OK" without a length, the body ended by closing
+#   chunked    HTTP/1.1 chunked in pieces of varied sizes, connection kept
+#   cut        every ".gz" announced whole but cut off halfway, then the connection closed
+#   status500  every request answered 500
+#   slow       like plain, but each ".gz" trickles out in pieces of 16 KiB every 20 ms
+# A missing file is a 404. The document folder is "www" beside the port file.
+RELEASE_PREFIX = "/release/"
+WWW_FOLDER = None
+
+
+def chunked_pieces(data):
+    out, offset, count, sizes = [], 0, 0, [1, 300, 4096, 17, 65536]
+    while offset < len(data):
+        piece = data[offset:offset + sizes[count % len(sizes)]]
+        count += 1
+        out.append(b"%x\r\n" % len(piece) + piece + b"\r\n")
+        offset += len(piece)
+    return b"".join(out) + b"0\r\n\r\n"
+
+
+def release_answer(target):
+    mode, _, rest = target[len(RELEASE_PREFIX):].partition("/")
+    if mode == "status500":
+        return b"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\noops!", "keep"
+    relative = urllib.parse.unquote_to_bytes(rest).decode("utf-8", "replace")
+    path = os.path.realpath(os.path.join(WWW_FOLDER, relative))
+    if not path.startswith(os.path.realpath(WWW_FOLDER) + os.sep) or not os.path.isfile(path):
+        return b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", "keep"
+    with open(path, "rb") as f:
+        data = f.read()
+    if mode == "http10":
+        return b"HTTP/1.0 200 OK\r\nServer: fault\r\n\r\n" + data, "close"
+    if mode == "chunked":
+        return b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_pieces(data), "keep"
+    if mode == "slow" and path.endswith(".gz"):
+        return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data, "trickle"
+    if mode == "cut" and path.endswith(".gz"):
+        return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data[:len(data) // 2], "close"
+    return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data, "keep"
+# --- end of releases with faults --------------------------------------------------------------------
+
+
 def read_request(conn, pending):
     while b"\r\n\r\n" not in pending:
         data = conn.recv(65536)
@@ -137,12 +184,19 @@ def serve(conn):
                 return
             target = head.split(b" ", 2)[1].decode("latin-1")
             path = "/" + target.rsplit("/", 1)[-1]
-            if path.startswith(FLAKY_PREFIX):
+            if target.startswith(RELEASE_PREFIX):
+                answer, then = release_answer(target)
+            elif path.startswith(FLAKY_PREFIX):
                 answer, then = flaky_answer(path)
             elif path == "/echo":
                 answer, then = (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(head)) + head, "keep"
             else:
                 answer, then = ANSWERS.get(path, (b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", "keep"))
+            if then == "trickle":
+                for offset in range(0, len(answer), 16384):
+                    conn.sendall(answer[offset:offset + 16384])
+                    time.sleep(0.02)
+                continue
             conn.sendall(answer)
             if then == "reset":
                 reset(conn)
@@ -200,6 +254,8 @@ def listen(handler):
 
 
 def main():
+    global WWW_FOLDER
+    WWW_FOLDER = os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "www")
     scripted = listen(serve)
     silent = listen(hold)
     context = tls_context()
