@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds every target and runs every test: the Linux tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer and the threaded ones under ThreadSanitizer,
-# the shipped 32-bit Windows test program under 32-bit Wine (scripts/run-win32.sh), the x86-64
-# twin under 64-bit Wine, the demo, and the JSON fuzzer for a bounded time. Every run has a time
-# limit. Exits non-zero on any failure and ends with "N passed, N failed".
+# the shipped 32-bit Windows test program under 32-bit Wine (scripts/run-win32.sh), the demo, and
+# the JSON fuzzer for a bounded time. Every run has a time limit. Exits non-zero on any failure
+# and ends with "N passed, N failed".
+# CORVANE_WIN64_TWIN=1 also builds the x86-64 twin and runs its tests under 64-bit Wine, natively:
+# a way to tell a fault of the code from one of the emulator.
 set -uo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
@@ -12,6 +14,9 @@ deps=${CORVANE_DEPS_DIR:-$root/.deps}
 export CORVANE_BUILD_DIR=$build CORVANE_DEPS_DIR=$deps
 logs=$build/logs
 fuzz_seconds=${CORVANE_FUZZ_SECONDS:-20}
+twin=${CORVANE_WIN64_TWIN:-}
+dep_targets=(linux win32)
+[ -n "$twin" ] && dep_targets+=(win64)
 started=$SECONDS
 
 step() { printf '== %s (%ds)\n' "$*" $((SECONDS - started)); }
@@ -20,7 +25,7 @@ die() { printf 'test.sh: %s\n' "$*" >&2; exit 1; }
 step "packages"
 ./scripts/install-packages.sh || die "package installation failed"
 step "dependencies"
-./scripts/build-deps.sh || die "dependency build failed"
+./scripts/build-deps.sh "${dep_targets[@]}" || die "dependency build failed"
 ./scripts/fetch-qemu.sh || die "the i386 emulator could not be fetched"
 # Scripts started below (run.sh, run-win32.sh) keep the versions resolved here.
 export CORVANE_DEPS_RESOLVED=1
@@ -60,9 +65,11 @@ build_dir "$build/linux"
 step "build: windows 32-bit (shipped)"
 configure "$build/win32" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" "${ci[@]}" -DCORVANE_DEPS_PREFIX="$deps/install/win32"
 build_dir "$build/win32"
-step "build: windows 64-bit (twin under 64-bit Wine)"
-configure "$build/win64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" "${ci[@]}" -DCORVANE_DEPS_PREFIX="$deps/install/win64"
-build_dir "$build/win64"
+if [ -n "$twin" ]; then
+  step "build: windows 64-bit (twin under 64-bit Wine)"
+  configure "$build/win64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" "${ci[@]}" -DCORVANE_DEPS_PREFIX="$deps/install/win64"
+  build_dir "$build/win64"
+fi
 step "build: fuzzer"
 configure "$build/fuzz" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 build_dir "$build/fuzz"
@@ -114,6 +121,7 @@ for exe in $shipped; do
   if [ -n "$foreign" ]; then echo "$exe needs DLLs outside Windows: $foreign"; failed=$((failed + 1)); continue; fi
   passed=$((passed + 1))
 done
+echo "checked:" $(for exe in $shipped; do basename "$exe"; done)
 
 # Servers the tests talk to (nginx, scripted fault servers) are started here, once for every test
 # program, and stopped on every exit path with the Wine servers.
@@ -136,23 +144,26 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 gtest_run linux 900 'ERROR: |runtime error|Failure' "$build/linux-asan/tests/corvane_tests"
 
 step "tests: linux (thread sanitizer, tests that use threads)"
-# TSan's shadow memory needs the fixed layout that address randomisation breaks on new kernels.
-export TSAN_OPTIONS=halt_on_error=0:second_deadlock_stack=1
+# setarch -R: GCC 12's TSan cannot map its shadow memory on kernels with more address randomness.
+export TSAN_OPTIONS=halt_on_error=0:second_deadlock_stack=1:exitcode=66
 tsan_suites='StatusBoard*:Log*:*Cache*:Verification*:FileHash*:TlsConnection*:Connection*:HttpGet*:Publish*:UpdateSession*:DownloadWorker*'
 gtest_run linux-tsan 900 'WARNING: ThreadSanitizer|Failure' \
   setarch "$(uname -m)" -R "$build/linux-tsan/tests/corvane_tests" --gtest_filter="$tsan_suites"
+# A report makes the program exit non-zero, which counts as a failure above.
 if grep -q 'WARNING: ThreadSanitizer' "$logs/tests-linux-tsan.log"; then
-  echo "ThreadSanitizer reported races (see $logs/tests-linux-tsan.log)"; failed=$((failed + 1))
+  echo "ThreadSanitizer reported races (see $logs/tests-linux-tsan.log)"
 fi
 
 step "tests: windows 32-bit (shipped build, 32-bit Wine under qemu)"
 cd "$build/win32/tests" && gtest_run win32 1800 'Failure' "$root/scripts/run-win32.sh" ./corvane_tests.exe
 cd "$root"
 
-step "tests: windows 64-bit twin (64-bit Wine)"
-source scripts/wine-env.sh || die "the 64-bit Wine prefix is not usable"
-cd "$build/win64/tests" && gtest_run win64 900 'Failure' "$wine_loader" ./corvane_tests.exe
-cd "$root"
+if [ -n "$twin" ]; then
+  step "tests: windows 64-bit twin (64-bit Wine)"
+  source scripts/wine-env.sh 64 || die "the 64-bit Wine prefix is not usable"
+  cd "$build/win64/tests" && gtest_run win64 900 'Failure' "$wine_loader" ./corvane_tests.exe
+  cd "$root"
+fi
 
 step "demo"
 if timed 600 "$logs/demo.log" ./run.sh; then

@@ -69,7 +69,10 @@ _wine_prepare() {
   fi
   # A server that stays 30 s after its last program lets the next run start in about a second.
   "$WINESERVER" -p30 < /dev/null >> "$_wine_log" 2>&1 || true
-  _wine_check_version
+  _wine_check_version && return 0
+  rm -f "$WINEPREFIX/.corvane-ready"
+  echo "wine-env.sh: $WINEPREFIX will be made again on its next use" >&2
+  return 1
 }
 
 [ "${2:-}" = --no-start ] || _wine_prepare
