@@ -172,6 +172,25 @@ else
   failed=$((failed + 1)); tail -n 20 "$logs/demo.log"
 fi
 
+step "layers: the include check refuses a backwards include"
+if timed 600 "$logs/layers.log" tests/layers/check_layers_test.sh; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  cat "$logs/layers.log"
+fi
+
+# The registry and the options dialog of the shipped build, on a virtual display at 96 DPI. The
+# Wine server that runs the dialog must be one that starts with this display, so the one the
+# previous run left is ended first, and this one after.
+step "tests: options dialog and registry (windows 32-bit, virtual display)"
+./scripts/run-win32.sh --stop
+cd "$build/win32/tests/win32" && gtest_run win32-dialog 1200 'Failure' \
+  xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$root/scripts/run-win32.sh" ./corvane_win32_tests.exe
+cd "$root"
+./scripts/run-win32.sh --stop
+echo "screenshot of the options dialog: $build/win32/tests/win32/options_dialog.png"
+
 step "fuzz: json reader for ${fuzz_seconds}s"
 mkdir -p "$build/fuzz/corpus-json"
 if timed $((fuzz_seconds + 300)) "$logs/fuzz-json.log" "$build/fuzz/fuzz/json_fuzz" -max_total_time="$fuzz_seconds" \

@@ -1,6 +1,6 @@
 #include "engine/manifest.h"
 
-#include "pipeline/sha256.h"
+#include "support/digest_text.h"
 #include "support/paths.h"
 
 bool IsUsableManifestRoot(const JsonValue& root) {

@@ -66,6 +66,30 @@ void ReadHeader(const std::string& line, ResponseHead* head) {
   }
 }
 
+// A chunk-size line: hex digits, then optionally white space and extensions after ';'. A sign, a
+// "0x" or anything else is not a size; read as one, "-5" would stream the rest of the connection
+// into the sink as if it were this chunk.
+bool ParseChunkSize(const std::string& line, int64_t* size) {
+  constexpr int64_t kMaxChunk = INT64_MAX >> 4;
+  int64_t value = 0;
+  size_t i = 0;
+  for (; i < line.size(); ++i) {
+    char c = line[i];
+    int digit = c >= '0' && c <= '9' ? c - '0'
+              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                     : -1;
+    if (digit < 0) break;
+    if (value > kMaxChunk) return false;
+    value = value * 16 + digit;
+  }
+  if (i == 0) return false;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  if (i < line.size() && line[i] != ';') return false;
+  *size = value;
+  return true;
+}
+
 }  // namespace
 
 bool HttpsConnection::ReadLine(std::string* line) {
@@ -152,7 +176,11 @@ int HttpsConnection::Get(const ParsedUrl& url, const std::string& path, BodySink
         outcome = -1;
         break;
       }
-      int64_t size = std::strtoll(line.c_str(), nullptr, 16);  // extensions after ';' end the number
+      int64_t size = 0;
+      if (!ParseChunkSize(line, &size)) {
+        outcome = -3;
+        break;
+      }
       if (size == 0) {
         do {
           if (!ReadLine(&line)) outcome = -1;  // trailer fields, discarded
@@ -173,9 +201,9 @@ int HttpsConnection::Get(const ParsedUrl& url, const std::string& path, BodySink
     head.closeAfter = true;
   }
 
-  if (outcome == -1) {
+  if (outcome == -1 || outcome == -3) {
     Close();
-    *error = net_messages::kTransferCut;
+    *error = outcome == -1 ? net_messages::kTransferCut : net_messages::kInvalidResponse;
     return -1;
   }
   if (outcome == 0) {

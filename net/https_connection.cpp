@@ -13,6 +13,7 @@
 #error "mbedTLS must be built without TLS 1.3 (MBEDTLS_SSL_PROTO_TLS1_3)"
 #endif
 
+#include "net/certificate_message.h"
 #include "net/messages.h"
 #include "platform/clock.h"
 #include "platform/socket_options.h"
@@ -48,18 +49,14 @@ std::string ClockMessage() {
   return text;
 }
 
-std::string CertificateMessage(uint32_t flags) {
-  char reasons[256];
-  int n = mbedtls_x509_crt_verify_info(reasons, sizeof reasons, "", flags);
-  return net_messages::kCertificateInvalid + std::string(reasons, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
 // The transport: mbedTLS's own socket calls, with a read-ahead buffer in front of the receive
 // side. mbedTLS reads every TLS record in two steps (its header, then its body), each a wait and a
 // read; served from the buffer, a 16 KiB record or a plain 16 KiB fill costs a fraction of a
 // system call instead of two to four, a large share of the cost of receiving at full speed.
 int SendOnSocket(void* context, const unsigned char* data, size_t length) {
-  return mbedtls_net_send(&static_cast<HttpsConnectionState*>(context)->net, data, length);
+  long sent = platform::SendSome(static_cast<HttpsConnectionState*>(context)->net.fd, data, length);
+  if (sent > 0) return static_cast<int>(sent);
+  return sent == 0 ? MBEDTLS_ERR_SSL_WANT_WRITE : MBEDTLS_ERR_NET_SEND_FAILED;
 }
 
 int ReceiveAhead(void* context, unsigned char* buffer, size_t length, uint32_t timeoutMs) {
@@ -239,7 +236,7 @@ bool HttpsConnection::SendAll(const void* data, size_t length) {
   if (!s.isOpen) return length == 0;
   const unsigned char* next = static_cast<const unsigned char*>(data);
   while (length > 0) {
-    int rc = s.secure ? mbedtls_ssl_write(&s.ssl, next, length) : mbedtls_net_send(&s.net, next, length);
+    int rc = s.secure ? mbedtls_ssl_write(&s.ssl, next, length) : SendOnSocket(&s, next, length);
     if (rc == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE) continue;
     if (rc <= 0) return false;
     next += rc;

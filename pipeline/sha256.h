@@ -1,4 +1,4 @@
-// SHA-256 digests and their one text form: 64 lowercase hex digits, compared byte for byte.
+// SHA-256 over bytes fed in pieces, for downloads, verification and the publisher.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -6,11 +6,7 @@
 
 #include <mbedtls/sha256.h>
 
-constexpr size_t kDigestBytes = 32;
-constexpr size_t kDigestTextLength = 64;
-
-// Two lowercase hex digits per byte, high nibble first.
-std::string DigestToHex(const unsigned char* bytes, size_t length);
+#include "support/digest_text.h"
 
 // A running SHA-256 over bytes fed in pieces; owns the mbedTLS context.
 class Sha256 {

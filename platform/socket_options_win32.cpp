@@ -1,5 +1,7 @@
 #include "platform/socket_options.h"
 
+#include <climits>
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -10,6 +12,13 @@ bool SendWithoutDelay(int socketDescriptor) {
   BOOL on = TRUE;
   return setsockopt(static_cast<SOCKET>(socketDescriptor), IPPROTO_TCP, TCP_NODELAY,
                     reinterpret_cast<const char*>(&on), sizeof on) == 0;
+}
+
+long SendSome(int socketDescriptor, const void* data, size_t length) {
+  int chunk = length > INT_MAX ? INT_MAX : static_cast<int>(length);
+  int sent = send(static_cast<SOCKET>(socketDescriptor), static_cast<const char*>(data), chunk, 0);
+  if (sent != SOCKET_ERROR) return sent;
+  return WSAGetLastError() == WSAEINTR ? 0 : -1;
 }
 
 }  // namespace platform

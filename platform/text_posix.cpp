@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "support/utf8_encode.h"
+#include "platform/utf8_encode.h"
 
 namespace platform {
 

@@ -27,7 +27,11 @@ fi
 _wine_log=$WINEPREFIX.log
 
 run_wine() { "$wine_loader" "$@"; }
-stop_wine() { "$WINESERVER" -k > /dev/null 2>&1 || true; }
+# Ends the prefix's server and its background processes, and waits until they are gone.
+stop_wine() {
+  "$WINESERVER" -k > /dev/null 2>&1 || true
+  "$WINESERVER" -w > /dev/null 2>&1 || true
+}
 
 _wine_fail() {
   echo "wine-env.sh: $WINEPREFIX: $*; see $_wine_log" >&2

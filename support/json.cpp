@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "support/utf8_encode.h"
+#include "platform/utf8_encode.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "helpers/captured_output.h"
 #include "helpers/temp_folder.h"
 #include "support/text.h"
 
@@ -15,20 +16,15 @@ const char kAbcDigest[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410f
 struct CheckRun {
   int code;
   std::string out;
+  std::string err;
 };
 
 CheckRun Check(const TempFolder& root) {
-  FILE* out = tmpfile();
-  FILE* err = tmpfile();
+  CapturedOutput output;
   int code = RunCheckCommand({"--manifest", WideToUtf8(root.Child(u"manifest.json")), "--folder",
                               WideToUtf8(root.Child(u"game"))},
-                             out, err);
-  std::string text(4096, '\0');
-  rewind(out);
-  text.resize(fread(text.data(), 1, text.size(), out));
-  fclose(out);
-  fclose(err);
-  return {code, text};
+                             output.out(), output.err());
+  return {code, output.OutText(), output.ErrText()};
 }
 
 TEST(CheckCommand, ReportsWhatASessionWouldDownloadAndChangesNothing) {
@@ -52,6 +48,20 @@ TEST(CheckCommand, ReportsWhatASessionWouldDownloadAndChangesNothing) {
 
   WriteTestFile(root.Child(u"manifest.json"), "[]");
   EXPECT_EQ(Check(root).code, 2);
+}
+
+// A manifest that cannot be read says why, in the system's words.
+TEST(CheckCommand, UnreadableManifestGivesTheSystemsReason) {
+  TempFolder root;
+  platform::CreateFolder(root.Child(u"manifest.json"));  // a folder cannot be read as a file
+  CheckRun run = Check(root);
+  EXPECT_EQ(run.code, 2);
+  const std::string lead = "No se pudo leer la lista de archivos: ";
+  ASSERT_EQ(run.err.compare(0, lead.size(), lead), 0) << run.err;
+  // The path, then ": " and the system's sentence ending in its code in parentheses.
+  size_t reason = run.err.find(": ", lead.size());
+  ASSERT_NE(reason, std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(")\n", reason), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -180,6 +180,11 @@ TEST_F(HttpGet, ScriptedAnswers) {
       {"empty-status", -1, "", "Respuesta inválida del servidor", false},
       {"no-space", -1, "", "Respuesta inválida del servidor", false},
       {"negative-status", -1, "", "Respuesta inválida del servidor", false},
+      // A chunk size is hex digits and nothing else before its extensions.
+      {"negative-chunk", -1, "", "Respuesta inválida del servidor", false},
+      {"hex-prefix-chunk", -1, "", "Respuesta inválida del servidor", false},
+      {"junk-after-chunk-size", -1, "", "Respuesta inválida del servidor", false},
+      {"huge-chunk", -1, "", "Respuesta inválida del servidor", false},
   };
   ParsedUrl url = LocalUrl(false, "127.0.0.1", servers_.scripted);
   for (const Case& c : cases) {

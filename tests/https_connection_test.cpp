@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 #include <mbedtls/error.h>
 
 #include "helpers/test_servers.h"
+#include "net/certificate_message.h"
 
 namespace {
 
@@ -94,6 +98,59 @@ TEST_F(TlsConnection, OtherCertificateFailuresGiveMbedtlsReasons) {
     EXPECT_TRUE(connection.State().tlsConfigured) << c.what;
     EXPECT_EQ(ChainLength(connection.State().trustChain),
               static_cast<int>(kTrustAnchorCount) + (c.withTestAuthority ? 1 : 0)) << c.what;
+  }
+}
+
+TEST(CertificateMessage, ReasonsAreKeptUpTo255Bytes) {
+  const std::string lead = "El certificado del servidor no es válido: ";
+  struct Case {
+    const char* what;
+    uint32_t flags;
+  } cases[] = {
+      {"one reason", MBEDTLS_X509_BADCERT_CN_MISMATCH},
+      // Every reason mbedTLS knows: far more than 255 bytes of text.
+      {"every reason", 0xFFFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    std::string message = CertificateMessage(c.flags);
+    ASSERT_EQ(message.compare(0, lead.size(), lead), 0) << c.what;
+    std::string reasons = message.substr(lead.size());
+    EXPECT_GT(reasons.size(), 20u) << c.what;
+    EXPECT_LE(reasons.size(), 255u) << c.what;
+    EXPECT_NE(reasons.find("The certificate"), std::string::npos) << c.what << ": " << reasons;
+  }
+  EXPECT_EQ(CertificateMessage(0xFFFFFFFFu).size(), lead.size() + 255);
+}
+
+// A reset under a TLS session (a router dropping an idle connection, a server dying mid-body)
+// must end in an error result; writing the closing alert or the next request into the reset
+// connection must not end the process.
+TEST_F(TlsConnection, ResetConnectionFailsWithoutEndingTheProcess) {
+  ParsedUrl url = LocalUrl(true, "localhost", servers_.scriptedTls);
+  {
+    HttpsConnection connection(anchors_);
+    std::string error;
+    EXPECT_EQ(connection.Get(url, "reset-mid-body", nullptr, nullptr, &error), -1);
+    EXPECT_FALSE(connection.State().isOpen);
+    connection.Close();
+  }
+  {
+    HttpsConnection connection(anchors_);
+    std::string error;
+    ASSERT_EQ(connection.Get(url, "reset-when-idle", nullptr, nullptr, &error), 200) << error;
+    ASSERT_TRUE(connection.State().isOpen);
+#ifdef SIGPIPE
+    // mbedTLS's connect ignores the signal for the whole process as a side effect; the sends must
+    // not depend on that (anything else in the process may restore the default).
+    auto previous = std::signal(SIGPIPE, SIG_DFL);
+#endif
+    // Let the reset arrive, then send into it: the silent retry opens a new connection.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(connection.Get(url, "zero", nullptr, nullptr, &error), 200) << error;
+    connection.Close();
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, previous);
+#endif
   }
 }
 

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "helpers/captured_output.h"
 #include "helpers/gunzip.h"
 #include "pipeline/sha256.h"
 #include "support/json.h"
 #include "tools/publish/exclude_pattern.h"
 #include "tools/publish/gzip_format.h"
 #include "tools/publish/json_writer.h"
+#include "tools/publish/parallel_jobs.h"
 #include "tools/publish/path_rules.h"
 #include "tools/publish/publish_command.h"
 #include "tools/publish/publish_messages.h"
@@ -253,6 +255,10 @@ TEST(PublishCommandLine, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
        std::string(publish_text::kBadNumber) + "--version: 2147483648"},
       {{"--game", "g", "--out", "o", "--version", "1", "--jobs", "0x2"},
        std::string(publish_text::kBadNumber) + "--jobs: 0x2"},
+      // Each thread costs address space in a 32-bit program.
+      {{"--game", "g", "--out", "o", "--version", "1", "--jobs", "64"}, ""},
+      {{"--game", "g", "--out", "o", "--version", "1", "--jobs", "65"},
+       std::string(publish_text::kBadNumber) + "--jobs: 65"},
       {{"--game", "g", "--out"}, std::string(publish_text::kMissingValue) + "--out"},
       {{"--gmae", "g"}, std::string(publish_text::kUnknownOption) + "--gmae"},
       {{"--check", "o", "--game", "g"}, publish_text::kCheckAlone},
@@ -270,6 +276,31 @@ TEST(PublishCommandLine, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
   EXPECT_EQ(command.publish.launcherVersion, 3);
   EXPECT_EQ(command.publish.jobs, 4);
   EXPECT_EQ(command.publish.excludes, (std::vector<std::string>{"*.log", "Cache"}));
+}
+
+TEST(PublishCommand, ThreadsAreCappedAtTwiceTheCores) {
+  int cores = DefaultJobCount();
+  int cap = cores * 2 < kMaxJobs ? cores * 2 : kMaxJobs;
+  EXPECT_EQ(UsefulJobCount(0), cores);
+  EXPECT_EQ(UsefulJobCount(1), 1);
+  EXPECT_EQ(UsefulJobCount(kMaxJobs), cap);
+  EXPECT_EQ(UsefulJobCount(1000), cap);
+}
+
+TEST(PublishCommand, HelpAndVersionAnswerOnStandardOutput) {
+  struct Case {
+    const char* argument;
+    const char* starts;
+  } cases[] = {{"--help", "uso: corvane-publish"}, {"--version", "corvane-publish (launcher v"}};
+  for (const Case& c : cases) {
+    CapturedOutput output;
+    EXPECT_EQ(RunPublishCommand({c.argument}, output.out(), output.err(), false), kExitDone) << c.argument;
+    EXPECT_EQ(output.OutText().rfind(c.starts, 0), 0u) << output.OutText();
+    EXPECT_EQ(output.ErrText(), "") << c.argument;
+  }
+  // With a number --version is the release's, and a publish still needs its folders.
+  CapturedOutput output;
+  EXPECT_EQ(RunPublishCommand({"--version", "3"}, output.out(), output.err(), false), kExitUsage);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/manifest.h"
+#include "helpers/captured_output.h"
 #include "helpers/gunzip.h"
 #include "helpers/temp_folder.h"
 #include "pipeline/sha256.h"
@@ -264,17 +265,10 @@ TEST_F(PublishTest, RefusesNamesPlayersCouldNotInstallAndWritesNothing) {
     WriteTestFile(local, "x");
   }
 
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  ASSERT_TRUE(out && err);
+  CapturedOutput output;
   std::vector<std::string> arguments = {"--game", WideToUtf8(Game()), "--out", WideToUtf8(Out()), "--version", "1"};
-  EXPECT_EQ(RunPublishCommand(arguments, out, err, false), kExitFailed);
-  std::rewind(err);
-  std::string printed;
-  char line[512];
-  while (std::fgets(line, sizeof line, err)) printed += line;
-  std::fclose(out);
-  std::fclose(err);
+  EXPECT_EQ(RunPublishCommand(arguments, output.out(), output.err(), false), kExitFailed);
+  std::string printed = output.ErrText();
   EXPECT_NE(printed.find(publish_text::kRefusedHeader), std::string::npos);
   for (const char* path : offending) {
     if (std::string(path) == "Mapas/X.map") continue;  // the first spelling is the one kept
@@ -325,12 +319,8 @@ TEST_F(PublishTest, CheckFindsEveryDamagedFile) {
   ASSERT_EQ(found["missing.bin"].size(), 1u);
   EXPECT_EQ(found["missing.bin"][0], "falta files/missing.bin.gz");
 
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  ASSERT_TRUE(out && err);
-  EXPECT_EQ(RunPublishCommand({"--check", WideToUtf8(Out())}, out, err, false), kExitFailed);
-  std::fclose(out);
-  std::fclose(err);
+  CapturedOutput output;
+  EXPECT_EQ(RunPublishCommand({"--check", WideToUtf8(Out())}, output.out(), output.err(), false), kExitFailed);
 }
 
 TEST_F(PublishTest, LauncherRecordIsWhatTheSelfUpdateReads) {

@@ -82,6 +82,18 @@ TEST(FormatTexts, UseFixedUnitsAndAPoint) {
   EXPECT_EQ(FormatTransferSize(5LL * 1073741824 + 536870912), u"5.50 GB");
   EXPECT_EQ(FormatGigabytes(209715200), u"0.2 GB");
   EXPECT_EQ(FormatGigabytes(0), u"0.0 GB");
+  // Exact ties round to even, as printf rounds them; just past a tie rounds up.
+  EXPECT_EQ(FormatTransferSize(52428800 + 52429 - 1), u"50.0 MB");
+  EXPECT_EQ(FormatTransferSize(262144), u"0.2 MB");      // 0.25 exactly
+  EXPECT_EQ(FormatTransferSize(3 * 262144), u"0.8 MB");  // 0.75 exactly
+  EXPECT_EQ(FormatTransferSize(262144 + 1), u"0.3 MB");
+  EXPECT_EQ(FormatTransferSize(-262144), u"-0.2 MB");
+  EXPECT_EQ(FormatTransferSize(1207959552), u"1.12 GB");  // 1.125 exactly
+  EXPECT_EQ(FormatTransferSize(1476395008), u"1.38 GB");  // 1.375 exactly
+  EXPECT_EQ(FormatTransferSize(1610612736), u"1.50 GB");
+  EXPECT_EQ(FormatTransferSize(INT64_MAX), u"8589934592.00 GB");
+  EXPECT_EQ(FormatTransferSize(INT64_MIN), u"-8796093022208.0 MB");
+  EXPECT_EQ(FormatGigabytes(UINT64_MAX), u"17179869184.0 GB");
   EXPECT_EQ(FormatInteger(-42), u"-42");
   EXPECT_EQ(FormatInteger(28000), u"28000");
 }

@@ -21,6 +21,7 @@ struct TestServers {
   int idleHttps = 0;     // the same over TLS
   int scripted = 0;      // fault server: the path picks the answer
   int silent = 0;        // fault server: accepts and never answers
+  int scriptedTls = 0;   // fault server over TLS ("localhost" certificate from the test authority)
   std::u16string caDer;  // the test authority's certificate (DER), as a local path
   std::u16string www;    // nginx's document folder, as a local path
 };

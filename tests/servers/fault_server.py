@@ -7,12 +7,17 @@ ends them. A second port accepts connections and never says anything. Everything
 after LIFETIME_SECONDS, taking down the nginx of the same set-up with it (NGINX_PID_FILE) in case
 the test run that started both was killed before it could stop them.
 
+A third port plays the same answers over TLS with the certificate and key named by FAULT_TLS_CERT
+and FAULT_TLS_KEY, for the faults that only matter inside TLS (a connection reset under a session).
+
 Usage: fault_server.py PORT_FILE [NGINX_PID_FILE]
-(writes "<scripted port> <silent port>" to PORT_FILE once listening)
+(writes "<scripted port> <silent port> <scripted TLS port>" to PORT_FILE once listening)
 """
 import os
 import signal
 import socket
+import ssl
+import struct
 import sys
 import threading
 import time
@@ -35,7 +40,8 @@ CHUNKED_BODY = chunked([
     (b"1a", b"abcdefghijklmnopqrstuvwxyz"),
 ], trailer=b"Trailer-One: 1\r\nTrailer-Two: 2\r\n")
 
-# Each answer: (bytes to send, what to do afterwards: "keep", "close" or "hold").
+# Each answer: (bytes to send, what to do afterwards: "keep", "close", "hold", or "reset": wait a
+# moment, then end the connection with a TCP reset instead of an orderly close).
 ANSWERS = {
     "/chunked": (b"HTTP/1.1 200 OK\r\ntransfer-ENCODING:   gzip, Chunked\r\n\r\n" + CHUNKED_BODY, "keep"),
     "/chunked-and-length": (b"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
@@ -58,7 +64,20 @@ ANSWERS = {
     "/close-header": (b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: Keep-Alive, CLOSE\r\n\r\nclose", "keep"),
     "/two-lengths": (b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\ncontent-length: 4\r\n\r\nlast", "keep"),
     "/silent": (b"", "hold"),
+    "/negative-chunk": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\nhello\r\n0\r\n\r\n", "keep"),
+    "/hex-prefix-chunk": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n", "keep"),
+    "/junk-after-chunk-size": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5x\r\nhello\r\n0\r\n\r\n", "keep"),
+    "/huge-chunk": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000000\r\nhello", "keep"),
+    "/reset-mid-body": (b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + b"r" * 5000, "reset"),
+    "/reset-when-idle": (b"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nidle", "reset"),
 }
+RESET_DELAY_SECONDS = 0.3
+
+
+def reset(conn):
+    # A zero linger time makes close() send a reset, as a router or a crashed server would.
+    time.sleep(RESET_DELAY_SECONDS)
+    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
 
 
 def read_request(conn, pending):
@@ -86,6 +105,9 @@ def serve(conn):
             else:
                 answer, then = ANSWERS.get(path, (b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", "keep"))
             conn.sendall(answer)
+            if then == "reset":
+                reset(conn)
+                return
             if then == "close":
                 return
             if then == "hold":
@@ -100,6 +122,27 @@ def serve(conn):
 def hold(conn):
     time.sleep(HOLD_SECONDS)
     conn.close()
+
+
+def tls_context():
+    cert, key = os.environ.get("FAULT_TLS_CERT"), os.environ.get("FAULT_TLS_KEY")
+    if not cert or not key:
+        return None
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    return context
+
+
+def serve_tls(context):
+    def handler(conn):
+        try:
+            conn.settimeout(HOLD_SECONDS)
+            wrapped = context.wrap_socket(conn, server_side=True)
+        except (OSError, ssl.SSLError):
+            conn.close()
+            return
+        serve(wrapped)
+    return handler
 
 
 def listen(handler):
@@ -120,8 +163,10 @@ def listen(handler):
 def main():
     scripted = listen(serve)
     silent = listen(hold)
+    context = tls_context()
+    scripted_tls = listen(serve_tls(context)) if context else 0
     with open(sys.argv[1] + ".tmp", "w") as f:
-        f.write("%d %d\n" % (scripted, silent))
+        f.write("%d %d %d\n" % (scripted, silent, scripted_tls))
     os.replace(sys.argv[1] + ".tmp", sys.argv[1])
     time.sleep(LIFETIME_SECONDS)
     if len(sys.argv) > 2:

@@ -101,7 +101,8 @@ http {
 CONF
   "$nginx_bin" -p "$d" -c "$d/nginx.conf" -e "$d/logs/error.log" || return 1
 
-  python3 "$_servers_src/fault_server.py" "$d/fault.ports" "$d/nginx.pid" > "$d/logs/fault.log" 2>&1 &
+  FAULT_TLS_CERT=$c/localhost.pem FAULT_TLS_KEY=$c/localhost.key \
+    python3 "$_servers_src/fault_server.py" "$d/fault.ports" "$d/nginx.pid" > "$d/logs/fault.log" 2>&1 &
   _fault_server_pid=$!
   local i
   for i in $(seq 100); do
@@ -122,6 +123,7 @@ CONF
   export CORVANE_TEST_AES_GCM_PORT=${ports[7]}
   export CORVANE_TEST_SCRIPTED_PORT=${fault[0]}
   export CORVANE_TEST_SILENT_PORT=${fault[1]}
+  export CORVANE_TEST_SCRIPTED_TLS_PORT=${fault[2]}
   export CORVANE_TEST_CA_DER=$c/ca.der
   export CORVANE_TEST_WWW=$d/www
 }

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr char kManifestUnreadable[] = "No se pudo leer la lista de archivos: %s\n";
+constexpr char kManifestUnreadable[] = "No se pudo leer la lista de archivos: %s: %s\n";
+constexpr char kManifestMissing[] = "No existe la lista de archivos: %s\n";
 constexpr char kManifestDamaged[] = "La lista de archivos vino dañada: %s\n";
 constexpr char kSummary[] = "Parche v%d: %zu archivos listados, %zu correctos.\n";
 constexpr char kWrongFile[] = "  falta o no coincide: %s (%s)\n";
@@ -37,8 +38,13 @@ int RunCheckCommand(const std::vector<std::string>& arguments, FILE* out, FILE* 
   std::u16string manifestPath = platform::AbsolutePath(Utf8ToWide(manifestArg));
   std::u16string folder = platform::AbsolutePath(Utf8ToWide(folderArg));
   std::string text, reason;
-  if (ReadWholeFile(manifestPath, &text, &reason) != 1) {
-    fprintf(err, kManifestUnreadable, manifestArg.c_str());
+  int read = ReadWholeFile(manifestPath, &text, &reason);
+  if (read == 0) {
+    fprintf(err, kManifestMissing, manifestArg.c_str());
+    return 2;
+  }
+  if (read != 1) {
+    fprintf(err, kManifestUnreadable, manifestArg.c_str(), reason.c_str());
     return 2;
   }
   JsonValue root;

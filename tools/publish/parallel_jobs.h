@@ -19,8 +19,14 @@ inline constexpr int kProgressIntervalMs = 250;
 
 // Calls job(i) once for every i below count, on `threads` threads (at least one) that take the
 // next index in turn. The calling thread calls tick() every kProgressIntervalMs until all jobs
-// have ended, and once more at the end.
-void RunJobs(size_t count, int threads, const std::function<void(size_t)>& job, const std::function<void()>& tick);
+// have ended, and once more at the end. False when the system refused to start a thread: the
+// threads already running then stop after their current job, so some jobs never ran.
+bool RunJobs(size_t count, int threads, const std::function<void(size_t)>& job, const std::function<void()>& tick);
 
 // The number of threads --jobs defaults to: the machine's cores.
 int DefaultJobCount();
+
+// The most threads worth starting: twice the cores, and never more than kMaxJobs, since each
+// thread's stack and buffers come out of a 32-bit address space on Windows.
+inline constexpr int kMaxJobs = 64;
+int UsefulJobCount(int requested);

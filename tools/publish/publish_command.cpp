@@ -3,13 +3,14 @@
 #include <chrono>
 
 #include "support/text.h"
+#include "tools/common/version_text.h"
+#include "tools/publish/parallel_jobs.h"
 #include "tools/publish/publish_messages.h"
 #include "tools/publish/release_check.h"
 
 namespace {
 
 constexpr int64_t kMaxVersion = 2147483647;  // the launcher keeps versions in 32 signed bits
-constexpr int64_t kMaxJobs = 256;
 constexpr double kMegabyte = 1048576.0;
 
 bool ParseNumber(const std::string& text, int64_t max, int64_t* value) {
@@ -157,6 +158,15 @@ bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishComma
 }
 
 int RunPublishCommand(const std::vector<std::string>& arguments, FILE* out, FILE* err, bool showProgress) {
+  if (arguments.size() == 1 && arguments[0] == "--help") {
+    fputs(publish_text::kUsage, out);
+    return kExitDone;
+  }
+  // Alone, --version asks for the program's; with a number it is the release's.
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    fputs(VersionText("corvane-publish").c_str(), out);
+    return kExitDone;
+  }
   PublishCommand command;
   std::string error;
   if (!ParsePublishCommand(arguments, &command, &error)) {

@@ -17,6 +17,8 @@ inline constexpr const char kMissingGame[] = "Falta --game.";
 inline constexpr const char kMissingOut[] = "Falta --out.";
 inline constexpr const char kMissingVersion[] = "Falta --version.";
 inline constexpr const char kLauncherPair[] = "--launcher y --launcher-version van juntos.";
+inline constexpr const char kThreadStartFailed[] =
+    "No se pudieron iniciar los hilos de trabajo; probá con un --jobs menor.";
 inline constexpr const char kCheckAlone[] = "--check no se combina con otras opciones que --jobs.";
 
 // Folders and files.

@@ -147,8 +147,8 @@ void CheckRelease(const std::u16string& folder, int jobs, const ProgressCallback
   JobProgress counters;
   counters.filesTotal = items.size();
   for (const CheckItem& item : items) counters.bytesTotal += (uint64_t)(item.size > 0 ? item.size : 0);
-  RunJobs(
-      items.size(), jobs > 0 ? jobs : DefaultJobCount(),
+  bool allRan = RunJobs(
+      items.size(), UsefulJobCount(jobs),
       [&](size_t i) {
         found[i] = CheckOne(items[i]);
         counters.bytesDone += (uint64_t)(items[i].size > 0 ? items[i].size : 0);
@@ -157,6 +157,7 @@ void CheckRelease(const std::u16string& folder, int jobs, const ProgressCallback
       [&] {
         if (progress) progress(counters);
       });
+  if (!allRan) report->problems.push_back({"--jobs", publish_text::kThreadStartFailed});
   for (size_t i = 0; i < items.size(); ++i) {
     for (std::string& problem : found[i]) report->problems.push_back({items[i].label, std::move(problem)});
   }

@@ -138,8 +138,8 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
   JobProgress counters;
   counters.filesTotal = files.size();
   for (const GameFile& file : files) counters.bytesTotal += file.size;
-  RunJobs(
-      files.size(), options.jobs > 0 ? options.jobs : DefaultJobCount(),
+  bool allRan = RunJobs(
+      files.size(), UsefulJobCount(options.jobs),
       [&](size_t i) {
         auto found = before.find(files[i].path);
         PublishOne(files[i], found == before.end() ? nullptr : found->second, PublishedGzipPath(out, files[i].path),
@@ -151,6 +151,10 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
         if (progress) progress(counters);
       });
 
+  if (!allRan) {
+    report->failures.push_back(publish_text::kThreadStartFailed);
+    return false;
+  }
   ReleaseManifest manifest;
   manifest.version = options.version;
   for (size_t i = 0; i < files.size(); ++i) {

@@ -1,0 +1,36 @@
+# Run as a script (cmake -DCORVANE_SOURCE_ROOT=... -DSTAMP=... -P check_layers.cmake): fails when a
+# file includes a header of a layer it may not use. See layers.cmake for the layers.
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
+set(owner_keys "")
+foreach(layer IN LISTS CORVANE_LAYERS)
+  corvane_layer_files(${layer} files)
+  set(files_${layer} ${files})
+  foreach(f IN LISTS files)
+    set(owner_${f} ${layer})
+  endforeach()
+endforeach()
+
+set(problems "")
+foreach(layer IN LISTS CORVANE_LAYERS)
+  set(allowed ${layer} ${CORVANE_LAYER_${layer}_USES})
+  foreach(f IN LISTS files_${layer})
+    file(STRINGS ${CORVANE_SOURCE_ROOT}/${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*$" "\\1" header "${line}")
+      set(target_layer "${owner_${header}}")
+      if(target_layer STREQUAL "")
+        continue()  # generated or outside the layers
+      endif()
+      list(FIND allowed ${target_layer} at)
+      if(at EQUAL -1)
+        string(APPEND problems "  ${f} (${layer}) includes ${header} (${target_layer})\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "Includes that run against the layers:\n${problems}")
+endif()
+file(WRITE ${STAMP} "layers checked\n")
