@@ -6,6 +6,13 @@
 
 #include <mbedtls/error.h>
 
+// The client speaks TLS 1.2 only: with 1.3 compiled in, nginx would negotiate it and every thread
+// would need PSA set up first. scripts/build-deps.sh switches it off; this stops a build whose
+// mbedTLS configuration was not edited as it expects.
+#if defined(MBEDTLS_SSL_PROTO_TLS1_3)
+#error "mbedTLS must be built without TLS 1.3 (MBEDTLS_SSL_PROTO_TLS1_3)"
+#endif
+
 #include "net/certificate_message.h"
 #include "net/messages.h"
 #include "platform/clock.h"
