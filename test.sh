@@ -85,6 +85,15 @@ grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$logs/tests-linux.log" | sort -u | head
 [ $rc -ne 0 ] && grep -E 'ERROR: |runtime error|Failure' -A5 "$logs/tests-linux.log" | head -60
 count "$logs/tests-linux.log" $rc
 
+step "tests: corvane update as a process (linux)"
+python3 tests/update_process_test.py "$build/linux-asan/tools/corvane" "$build/linux-asan/tools/corvane-publish" \
+  > "$logs/tests-process.log" 2>&1
+rc=$?
+cat "$logs/tests-process.log"
+passed=$((passed + $(grep -c '^ok ' "$logs/tests-process.log")))
+failed=$((failed + $(grep -c '^FAILED ' "$logs/tests-process.log")))
+if [ $rc -ne 0 ] && ! grep -q '^FAILED ' "$logs/tests-process.log"; then failed=$((failed + 1)); fi
+
 step "tests: windows under wine"
 source scripts/wine-env.sh
 (cd "$build/win64/tests" && run_wine ./corvane_tests.exe --gtest_color=no) > "$logs/tests-wine.log" 2>&1

@@ -23,7 +23,7 @@ bool IsCorrect(const ManifestEntry& entry, VerificationCache& cache, StatusBoard
   }
   SetStatus(board, std::u16string(kStatusCheckingFile) + Utf8ToWide(entry.path));
   std::string digest;
-  if (!HashFileSha256(entry.localPath, &digest, &board) || digest != entry.sha256) return false;
+  if (!HashFileSha256(entry.localPath, &digest, &board.cancelRequested) || digest != entry.sha256) return false;
   cache.insert_or_assign(entry.path, CacheRecord{size, writeTime, std::move(digest)});
   return true;
 }

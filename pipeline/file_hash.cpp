@@ -3,11 +3,10 @@
 #include <memory>
 #include <new>
 
-#include "engine/status_board.h"
 #include "pipeline/sha256.h"
 #include "platform/files.h"
 
-bool HashFileSha256(const std::u16string& path, std::string* digestText, const StatusBoard* cancelSource) {
+bool HashFileSha256(const std::u16string& path, std::string* digestText, const std::atomic<int32_t>* cancelFlag) {
   platform::InputFile file;
   if (!file.Open(path)) return false;
   Sha256 hash;
@@ -17,7 +16,7 @@ bool HashFileSha256(const std::u16string& path, std::string* digestText, const S
   while (ok && file.Read(buffer.get(), kHashBlockBytes, &got) && got > 0) {
     hash.Update(buffer.get(), got);
     // Tested only after a block, so an empty file still hashes when a cancel is pending.
-    if (cancelSource && CancelRequested(*cancelSource)) ok = false;
+    if (cancelFlag && cancelFlag->load() != 0) ok = false;
   }
   std::string digest = hash.FinishHex();
   if (ok) *digestText = std::move(digest);

@@ -47,7 +47,7 @@ TEST_F(FileHashTest, WholeFilesInEveryBlockLayout) {
     std::u16string path = folder_.Child(u"f.bin");
     WriteTestFile(path, c.content);
     std::string digest = kUntouched;
-    EXPECT_TRUE(HashFileSha256(path, &digest, &board_)) << c.name;
+    EXPECT_TRUE(HashFileSha256(path, &digest, &board_.cancelRequested)) << c.name;
     EXPECT_EQ(digest, DigestOf(c.content)) << c.name;
   }
   std::string digest;
@@ -72,7 +72,7 @@ TEST_F(FileHashTest, CancelStopsAfterTheFirstBlockButAnEmptyFileStillHashes) {
     std::u16string path = folder_.Child(u"f.bin");
     WriteTestFile(path, Pattern(c.size));
     std::string digest = kUntouched;
-    EXPECT_EQ(HashFileSha256(path, &digest, &board_), c.hashed) << c.name;
+    EXPECT_EQ(HashFileSha256(path, &digest, &board_.cancelRequested), c.hashed) << c.name;
     EXPECT_EQ(digest, c.hashed ? DigestOf("") : kUntouched) << c.name;
   }
   // Without a cancel source the flag means nothing.
@@ -84,7 +84,7 @@ TEST_F(FileHashTest, WhatCannotBeOpenedFailsWithoutTouchingTheOutput) {
   platform::CreateFolder(folder_.Child(u"Data"));
   for (const char16_t* name : {u"missing.bin", u"Data", u"Data\\nested\\missing.bin"}) {
     std::string digest = kUntouched;
-    EXPECT_FALSE(HashFileSha256(folder_.Child(name), &digest, &board_));
+    EXPECT_FALSE(HashFileSha256(folder_.Child(name), &digest, &board_.cancelRequested));
     EXPECT_EQ(digest, kUntouched);
   }
 }
@@ -98,10 +98,10 @@ TEST_F(FileHashTest, FileHeldWithoutReadSharingFails) {
   platform::UnsharedFile holder;
   ASSERT_TRUE(holder.Open(path));
   std::string digest = kUntouched;
-  EXPECT_FALSE(HashFileSha256(path, &digest, &board_));
+  EXPECT_FALSE(HashFileSha256(path, &digest, &board_.cancelRequested));
   EXPECT_EQ(digest, kUntouched);
   holder.Close();
-  EXPECT_TRUE(HashFileSha256(path, &digest, &board_));
+  EXPECT_TRUE(HashFileSha256(path, &digest, &board_.cancelRequested));
   EXPECT_EQ(digest, DigestOf("MZ"));
 }
 
