@@ -44,7 +44,7 @@ step "build: windows 64-bit (tests under Wine)"
 configure "$build/win64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DCORVANE_DEPS_PREFIX="$deps/install/win64"
 build_dir "$build/win64"
 step "build: fuzzer"
-configure "$build/fuzz" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+configure "$build/fuzz" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_DEPS_PREFIX="$deps/install/linux"
 build_dir "$build/fuzz"
 
 passed=0
@@ -94,6 +94,14 @@ passed=$((passed + $(grep -c '^ok ' "$logs/tests-process.log")))
 failed=$((failed + $(grep -c '^FAILED ' "$logs/tests-process.log")))
 if [ $rc -ne 0 ] && ! grep -q '^FAILED ' "$logs/tests-process.log"; then failed=$((failed + 1)); fi
 
+step "tests: linux with the portable SHA-256 forced"
+# The same hashing, download and verification tests on the code that PCs without SHA instructions run.
+CORVANE_FORCE_PORTABLE_SHA256=1 "$build/linux-asan/tests/corvane_tests" --gtest_color=no \
+  --gtest_filter='Sha256*:*Hash*:*Verif*:*GzipDecoder*:*FileFetch*:*DownloadWorker*:*UpdateSession*' > "$logs/tests-portable-sha.log" 2>&1
+rc=$?
+grep -E '^\[  (FAILED|PASSED) ' "$logs/tests-portable-sha.log" | sort -u | head -20
+count "$logs/tests-portable-sha.log" $rc
+
 step "tests: windows under wine"
 source scripts/wine-env.sh
 (cd "$build/win64/tests" && run_wine ./corvane_tests.exe --gtest_color=no) > "$logs/tests-wine.log" 2>&1
@@ -119,6 +127,18 @@ if "$build/fuzz/fuzz/json_fuzz" -max_total_time="$fuzz_seconds" -max_len=4096 -t
 else
   failed=$((failed + 1))
   grep -E 'ERROR|SUMMARY|crash|leak' "$logs/fuzz-json.log" | head -20
+fi
+
+sha_fuzz_seconds=${CORVANE_SHA_FUZZ_SECONDS:-10}
+step "fuzz: the two SHA-256 codes agree, for ${sha_fuzz_seconds}s"
+mkdir -p "$build/fuzz/corpus-sha256"
+if "$build/fuzz/fuzz/sha256_fuzz" -max_total_time="$sha_fuzz_seconds" -max_len=4096 -timeout=10 \
+    -artifact_prefix="$build/fuzz/" "$build/fuzz/corpus-sha256" "$root/fuzz/corpus/sha256" > "$logs/fuzz-sha256.log" 2>&1; then
+  passed=$((passed + 1))
+  tail -n 1 "$logs/fuzz-sha256.log"
+else
+  failed=$((failed + 1))
+  grep -E 'ERROR|SUMMARY|differ|crash|leak' "$logs/fuzz-sha256.log" | head -20
 fi
 
 echo "$passed passed, $failed failed"
