@@ -68,6 +68,12 @@ for exe in "$build"/win32/tests/corvane_tests.exe "$build"/win32/tools/corvane-p
   if [ -n "$foreign" ]; then echo "$exe needs DLLs outside Windows: $foreign"; failed=$((failed + 1)); fi
 done
 
+step "shipped build carries the SHA, AES and carry-less multiply code"
+# Chosen at run time by the processor check, so the instructions must be in the 32-bit program.
+code=$(i686-w64-mingw32-objdump -d "$build/win32/tools/corvane.exe" | grep -oE 'sha256rnds2|aesenc|pclmulqdq' | sort -u | tr '\n' ' ')
+if [ "$code" = "aesenc pclmulqdq sha256rnds2 " ]; then passed=$((passed + 1)); else
+  echo "corvane.exe has only: $code"; failed=$((failed + 1)); fi
+
 # Servers the tests talk to (nginx, scripted fault servers) are started here, once for both test
 # programs, and stopped on every exit path.
 if [ -f tests/servers/start.sh ]; then
