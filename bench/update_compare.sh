@@ -132,7 +132,7 @@ scripted_pipeline() { # scheme
   start=$(now_ms)
   (
     cd "$dest"
-    curl --silent --show-error --fail --parallel --parallel-max 16 --create-dirs --cacert "$work/certs/ca.pem" \
+    curl --silent --no-progress-meter --show-error --fail --parallel --parallel-max 16 --create-dirs --cacert "$work/certs/ca.pem" \
       -K "$work/curl-$scheme.conf"
     find . -name '*.gz' -print0 | xargs -0 -P 2 -n 256 gunzip
     sha256sum -c --quiet --strict "$work/sums-a" &
@@ -143,7 +143,8 @@ scripted_pipeline() { # scheme
   echo "$(($(now_ms) - start)) $(children_cpu_ms)"
 }
 corvane_update() { # scheme, dest, [time -v log]
-  local scheme=$1 dest=$2 start port client=("$corvane" update --dir "$dest")
+  local scheme=$1 dest=$2 start port client
+  client=("$corvane" update --dir "$dest")
   port=${ports[0]}
   if [ "$scheme" = https ]; then
     port=${ports[1]}
