@@ -71,7 +71,7 @@ if [ -n "$twin" ]; then
   build_dir "$build/win64"
 fi
 step "build: fuzzer"
-configure "$build/fuzz" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+configure "$build/fuzz" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_DEPS_PREFIX="$deps/install/linux"
 build_dir "$build/fuzz"
 
 passed=0
@@ -123,6 +123,12 @@ for exe in $shipped; do
 done
 echo "checked:" $(for exe in $shipped; do basename "$exe"; done)
 
+step "shipped build carries the SHA, AES and carry-less multiply code"
+# Chosen at run time by the processor check, so the instructions must be in the 32-bit program.
+code=$(i686-w64-mingw32-objdump -d "$build/win32/tools/corvane.exe" | grep -oE 'sha256rnds2|aesenc|pclmulqdq' | sort -u | tr '\n' ' ')
+if [ "$code" = "aesenc pclmulqdq sha256rnds2 " ]; then passed=$((passed + 1)); else
+  echo "corvane.exe has only: $code"; failed=$((failed + 1)); fi
+
 # Servers the tests talk to (nginx, scripted fault servers) are started here, once for every test
 # program, and stopped on every exit path with the Wine servers.
 cleanup() {
@@ -143,6 +149,15 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 gtest_run linux 900 'ERROR: |runtime error|Failure' "$build/linux-asan/tests/corvane_tests"
 
+step "tests: corvane update as a process (linux)"
+timed 900 "$logs/tests-process.log" python3 tests/update_process_test.py \
+  "$build/linux-asan/tools/corvane" "$build/linux-asan/tools/corvane-publish"
+rc=$?
+cat "$logs/tests-process.log"
+passed=$((passed + $(grep -c '^ok ' "$logs/tests-process.log")))
+failed=$((failed + $(grep -c '^FAILED ' "$logs/tests-process.log")))
+if [ $rc -ne 0 ] && ! grep -q '^FAILED ' "$logs/tests-process.log"; then failed=$((failed + 1)); fi
+
 step "tests: linux (thread sanitizer, tests that use threads)"
 # setarch -R: GCC 12's TSan cannot map its shadow memory on kernels with more address randomness.
 export TSAN_OPTIONS=halt_on_error=0:second_deadlock_stack=1:exitcode=66
@@ -153,6 +168,12 @@ gtest_run linux-tsan 900 'WARNING: ThreadSanitizer|Failure' \
 if grep -q 'WARNING: ThreadSanitizer' "$logs/tests-linux-tsan.log"; then
   echo "ThreadSanitizer reported races (see $logs/tests-linux-tsan.log)"
 fi
+
+step "tests: linux with the portable SHA-256 forced"
+# The same hashing, download and verification tests on the code that PCs without SHA instructions run.
+CORVANE_FORCE_PORTABLE_SHA256=1 gtest_run portable-sha 900 'ERROR: |runtime error|Failure' \
+  "$build/linux-asan/tests/corvane_tests" \
+  --gtest_filter='Sha256*:*Hash*:*Verif*:*GzipDecoder*:*FileFetch*:*DownloadWorker*:*UpdateSession*'
 
 step "tests: windows 32-bit (shipped build, 32-bit Wine under qemu)"
 cd "$build/win32/tests" && gtest_run win32 1800 'Failure' "$root/scripts/run-win32.sh" ./corvane_tests.exe
@@ -200,6 +221,19 @@ if timed $((fuzz_seconds + 300)) "$logs/fuzz-json.log" "$build/fuzz/fuzz/json_fu
 else
   failed=$((failed + 1))
   grep -E 'ERROR|SUMMARY|crash|leak' "$logs/fuzz-json.log" | head -20
+fi
+
+sha_fuzz_seconds=${CORVANE_SHA_FUZZ_SECONDS:-10}
+step "fuzz: the two SHA-256 codes agree, for ${sha_fuzz_seconds}s"
+mkdir -p "$build/fuzz/corpus-sha256"
+if timed $((sha_fuzz_seconds + 300)) "$logs/fuzz-sha256.log" "$build/fuzz/fuzz/sha256_fuzz" \
+    -max_total_time="$sha_fuzz_seconds" -max_len=4096 -timeout=10 -artifact_prefix="$build/fuzz/" \
+    "$build/fuzz/corpus-sha256" "$root/fuzz/corpus/sha256"; then
+  passed=$((passed + 1))
+  tail -n 1 "$logs/fuzz-sha256.log"
+else
+  failed=$((failed + 1))
+  grep -E 'ERROR|SUMMARY|differ|crash|leak' "$logs/fuzz-sha256.log" | head -20
 fi
 
 step "done"

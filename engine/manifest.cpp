@@ -1,7 +1,10 @@
 #include "engine/manifest.h"
 
+#include "engine/messages.h"
 #include "support/digest_text.h"
+#include "support/log.h"
 #include "support/paths.h"
+#include "support/text.h"
 
 bool IsUsableManifestRoot(const JsonValue& root) {
   return root.kind == JsonKind::Object && root.FindMember("files") != nullptr;
@@ -22,7 +25,12 @@ void BuildManifest(const JsonValue& root, const std::u16string& installFolder, M
     entry.csize = element.GetInteger("csize");
     if (!ManifestPathToLocal(installFolder, entry.path, &entry.localPath)) continue;
     if (entry.sha256.size() != kDigestTextLength) continue;
-    out->listedPaths.insert(entry.path);
+    // A second entry for one path would send two download workers to the same target and its one
+    // temporary file; the first entry is the one that counts.
+    if (!out->listedPaths.insert(entry.path).second) {
+      LogLine(std::u16string(kLogDuplicatePath) + Utf8ToWide(entry.path));
+      continue;
+    }
     out->entries.push_back(std::move(entry));
   }
 }

@@ -28,5 +28,6 @@ bool IsUsableManifestRoot(const JsonValue& root);
 // The manifest's version cut to 32 bits, as it is logged, shown and saved.
 int32_t ManifestVersion(const JsonValue& root);
 
-// Never fails: an element without a safe path or a 64-character "sha256" is dropped silently.
+// Never fails: an element without a safe path or a 64-character "sha256" is dropped silently; a
+// later element for a path already listed is dropped with a log line.
 void BuildManifest(const JsonValue& root, const std::u16string& installFolder, Manifest* out);

@@ -1,5 +1,5 @@
-// The update engine's own texts: status lines shown to the player and the mark of an error line in
-// the session log.
+// The update engine's own texts: status lines shown to the player, the session's error messages
+// and the lines it writes to the session log.
 #pragma once
 #include <string_view>
 
@@ -7,6 +7,46 @@ inline constexpr std::u16string_view kStatusConnecting = u"Conectando...";
 inline constexpr std::u16string_view kStatusCheckingFiles = u"Revisando archivos del juego...";
 // Followed by the manifest path of the file being hashed.
 inline constexpr std::u16string_view kStatusCheckingFile = u"Revisando ";
+inline constexpr std::u16string_view kStatusContactingServer = u"Conectando con el servidor de actualizaciones...";
+inline constexpr std::u16string_view kStatusLookingForUpdates = u"Buscando actualizaciones...";
+inline constexpr std::u16string_view kStatusUpToDate = u"El juego está actualizado.";
+
+// The system refused the session's thread.
+inline constexpr std::u16string_view kErrorNoSessionThread = u"No se pudo iniciar la actualización.";
+inline constexpr std::u16string_view kErrorBadUrl = u"URL de actualización inválida";
+// installDir goes between the two halves.
+inline constexpr std::u16string_view kErrorNotWritable = u"No puedo escribir en ";
+inline constexpr std::u16string_view kErrorNotWritableAdvice =
+    u". Mové la carpeta del juego a un lugar propio, por ejemplo C:\\QELD Corvane, y volvé a abrir el launcher.";
+// Followed by the transport's error text, kServerAnswered or kManifestTooLarge.
+inline constexpr std::u16string_view kErrorManifestFetch = u"No se pudo buscar actualizaciones: ";
+// printf form, with the HTTP status.
+inline constexpr char kServerAnswered[] = "el servidor respondió %d";
+// The manifest did not fit the in-memory document cap.
+inline constexpr std::u16string_view kManifestTooLarge = u"la lista de archivos pasa de 64 MB";
+inline constexpr std::u16string_view kErrorManifestDamaged =
+    u"La lista de archivos del servidor vino dañada. Probá de nuevo en un rato.";
+// needed + kErrorNoSpaceMiddle + available + kErrorNoSpaceEnd, both in FormatGigabytes form.
+inline constexpr std::u16string_view kErrorNoSpace = u"No hay espacio en el disco: hacen falta ";
+inline constexpr std::u16string_view kErrorNoSpaceMiddle = u" y quedan ";
+inline constexpr std::u16string_view kErrorNoSpaceEnd = u" libres.";
 
 // Starts the log line of every error the session reports.
 inline constexpr std::u16string_view kLogErrorPrefix = u"ERROR: ";
+// The session's first line: kLogStart + version + kLogFolder + installDir + kLogUrl + baseUrl.
+inline constexpr std::u16string_view kLogStart = u"Launcher Win7 v";
+inline constexpr std::u16string_view kLogFolder = u" carpeta=";
+inline constexpr std::u16string_view kLogUrl = u" url=";
+// kLogManifest + version + ", " + count + kLogManifestFiles.
+inline constexpr std::u16string_view kLogManifest = u"manifest v";
+inline constexpr std::u16string_view kLogManifestFiles = u" archivos";
+// kLogVerified + count + kLogVerifiedMegabytes + MB + kLogVerifiedDeleted + deleted.
+inline constexpr std::u16string_view kLogVerified = u"verificado: faltan ";
+inline constexpr std::u16string_view kLogVerifiedMegabytes = u" archivos (";
+inline constexpr std::u16string_view kLogVerifiedDeleted = u" MB comprimidos), borrados ";
+// kLogDone + version + kLogDoneDownloaded + downloaded + kLogDoneDeleted + deleted.
+inline constexpr std::u16string_view kLogDone = u"listo: parche v";
+inline constexpr std::u16string_view kLogDoneDownloaded = u", bajados ";
+inline constexpr std::u16string_view kLogDoneDeleted = u", borrados ";
+// Followed by the manifest path; the later entries of a path listed twice are left out.
+inline constexpr std::u16string_view kLogDuplicatePath = u"manifest: ruta repetida, se usa la primera: ";

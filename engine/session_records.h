@@ -11,8 +11,10 @@
 #include "engine/manifest.h"
 #include "engine/status_board.h"
 #include "engine/verification_cache.h"
+#include "net/https_connection.h"
 #include "net/trust_anchors.h"
 #include "net/url.h"
+#include "platform/files.h"
 
 struct UpdateSessionParams {
   StatusBoard* board = nullptr;
@@ -21,6 +23,12 @@ struct UpdateSessionParams {
   std::string baseUrl;          // UTF-8; every server document is addressed relative to it
   // Every connection of the session trusts these; only tests pass other ones.
   std::span<const TrustAnchor> anchors = TrustAnchors;
+
+  // The longest wait for data on each of the session's connections; tests shorten it.
+  uint32_t readTimeoutMs = kDefaultReadTimeoutMs;
+  // Bytes free for this user on the installation's volume; false when the system cannot say.
+  // Tests put a small disk in its place.
+  bool (*freeSpace)(const std::u16string& folder, uint64_t* bytes) = platform::FreeDiskSpace;
 };
 
 // Installs between two saves of the cache file during the download phase.

@@ -21,6 +21,9 @@ bool PathExists(const std::u16string& path);
 bool CreateFolder(const std::u16string& path);
 bool DeleteRegularFile(const std::u16string& path);
 bool ClearReadOnly(const std::u16string& path);
+// Leaves a file with normal attributes only: no read-only flag, and on Windows neither hidden nor
+// system, which would make a create-always open of it fail.
+bool MakeAttributesNormal(const std::u16string& path);
 // Renames over an existing target in one step.
 bool MoveReplacing(const std::u16string& from, const std::u16string& to);
 // Standard buffered stream on a wide path; mode as for fopen ("rb", "wb", "ab").

@@ -62,6 +62,9 @@ bool ClearReadOnly(const std::u16string& path) {
   return chmod(native.c_str(), st.st_mode | S_IWUSR) == 0;
 }
 
+// POSIX has no hidden or system flag; the write permission is what Windows' read-only flag is.
+bool MakeAttributesNormal(const std::u16string& path) { return ClearReadOnly(path); }
+
 bool MoveReplacing(const std::u16string& from, const std::u16string& to) {
   return rename(Native(from).c_str(), Native(to).c_str()) == 0;
 }

@@ -38,6 +38,10 @@ bool ClearReadOnly(const std::u16string& path) {
   return SetFileAttributesW(W(path), attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+bool MakeAttributesNormal(const std::u16string& path) {
+  return SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
 bool MoveReplacing(const std::u16string& from, const std::u16string& to) {
   return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING) != 0;
 }

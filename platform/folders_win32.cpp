@@ -52,10 +52,13 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* out) {
 }
 
 std::u16string AbsolutePath(const std::u16string& path) {
-  DWORD needed = GetFullPathNameW(W(path), 0, nullptr, nullptr);
+  // The path as typed, not in the "\\?\" form: the answer must stay in the plain form, and the
+  // call only computes, it opens nothing.
+  const wchar_t* typed = reinterpret_cast<const wchar_t*>(path.c_str());
+  DWORD needed = GetFullPathNameW(typed, 0, nullptr, nullptr);
   if (needed == 0) return path;
   std::u16string full(needed, u'\0');
-  DWORD n = GetFullPathNameW(W(path), needed, reinterpret_cast<wchar_t*>(full.data()), nullptr);
+  DWORD n = GetFullPathNameW(typed, needed, reinterpret_cast<wchar_t*>(full.data()), nullptr);
   full.resize(n < needed ? n : 0);
   // "C:\" keeps its separator; anything longer loses a trailing one.
   while (full.size() > 3 && full.back() == u'\\') full.pop_back();

@@ -20,6 +20,10 @@ script_hash=$(cat "$0" "$root/scripts/deps.env" | sha256sum | cut -c1-16)
 # negotiate and which would need PSA initialisation in every thread.
 configure_mbedtls() {
   local cfg=$deps/src/mbedtls/include/mbedtls/mbedtls_config.h
+  # AES-NI with carry-less multiply (fast AES-GCM on x86) is compiled into every target: intrinsics
+  # with per-function targets on 32-bit x86, assembly on x86-64 (which needs MBEDTLS_HAVE_ASM);
+  # mbedTLS checks the processor at run time. Both are on by default; make sure they stay on.
+  sed -i -E 's@^//(#define (MBEDTLS_HAVE_ASM|MBEDTLS_AESNI_C))$@\1@' "$cfg"
   grep -q '^//corvane$' "$cfg" && return
   sed -i -E \
     -e 's@^#define (MBEDTLS_SSL_PROTO_TLS1_3|MBEDTLS_SSL_TLS1_3_COMPATIBILITY_MODE|MBEDTLS_SSL_EARLY_DATA)$@//&@' \

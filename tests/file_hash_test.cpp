@@ -47,13 +47,35 @@ TEST_F(FileHashTest, WholeFilesInEveryBlockLayout) {
     std::u16string path = folder_.Child(u"f.bin");
     WriteTestFile(path, c.content);
     std::string digest = kUntouched;
-    EXPECT_TRUE(HashFileSha256(path, &digest, &board_)) << c.name;
+    EXPECT_TRUE(HashFileSha256(path, &digest, &board_.cancelRequested)) << c.name;
     EXPECT_EQ(digest, DigestOf(c.content)) << c.name;
   }
   std::string digest;
   WriteTestFile(folder_.Child(u"abc.bin"), "abc");
   ASSERT_TRUE(HashFileSha256(folder_.Child(u"abc.bin"), &digest, nullptr));
   EXPECT_EQ(digest, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// The verification pass keeps one buffer and hash for all its files; a cancelled or failed file in
+// between must not leak into the next digest.
+TEST_F(FileHashTest, OneScratchForManyFiles) {
+  std::u16string cut = folder_.Child(u"cut.bin");
+  WriteTestFile(cut, Pattern(kHashBlockBytes * 2));
+  HashScratch scratch;
+  for (size_t size : {size_t{0}, size_t{3}, kHashBlockBytes, kHashBlockBytes + 1, size_t{100}}) {
+    std::u16string path = folder_.Child(u"f.bin");
+    std::string content = Pattern(size);
+    WriteTestFile(path, content);
+    std::string digest = kUntouched;
+    EXPECT_TRUE(HashFileSha256(path, &digest, &board_.cancelRequested, scratch)) << size;
+    EXPECT_EQ(digest, DigestOf(content)) << size;
+    // Leaves the hash in the middle of a file and then fails an open.
+    board_.cancelRequested = 1;
+    EXPECT_FALSE(HashFileSha256(cut, &digest, &board_.cancelRequested, scratch));
+    board_.cancelRequested = 0;
+    EXPECT_FALSE(HashFileSha256(folder_.Child(u"missing.bin"), &digest, nullptr, scratch));
+    EXPECT_EQ(digest, DigestOf(content)) << size;
+  }
 }
 
 TEST_F(FileHashTest, CancelStopsAfterTheFirstBlockButAnEmptyFileStillHashes) {
@@ -72,7 +94,7 @@ TEST_F(FileHashTest, CancelStopsAfterTheFirstBlockButAnEmptyFileStillHashes) {
     std::u16string path = folder_.Child(u"f.bin");
     WriteTestFile(path, Pattern(c.size));
     std::string digest = kUntouched;
-    EXPECT_EQ(HashFileSha256(path, &digest, &board_), c.hashed) << c.name;
+    EXPECT_EQ(HashFileSha256(path, &digest, &board_.cancelRequested), c.hashed) << c.name;
     EXPECT_EQ(digest, c.hashed ? DigestOf("") : kUntouched) << c.name;
   }
   // Without a cancel source the flag means nothing.
@@ -84,7 +106,7 @@ TEST_F(FileHashTest, WhatCannotBeOpenedFailsWithoutTouchingTheOutput) {
   platform::CreateFolder(folder_.Child(u"Data"));
   for (const char16_t* name : {u"missing.bin", u"Data", u"Data\\nested\\missing.bin"}) {
     std::string digest = kUntouched;
-    EXPECT_FALSE(HashFileSha256(folder_.Child(name), &digest, &board_));
+    EXPECT_FALSE(HashFileSha256(folder_.Child(name), &digest, &board_.cancelRequested));
     EXPECT_EQ(digest, kUntouched);
   }
 }
@@ -98,10 +120,10 @@ TEST_F(FileHashTest, FileHeldWithoutReadSharingFails) {
   platform::UnsharedFile holder;
   ASSERT_TRUE(holder.Open(path));
   std::string digest = kUntouched;
-  EXPECT_FALSE(HashFileSha256(path, &digest, &board_));
+  EXPECT_FALSE(HashFileSha256(path, &digest, &board_.cancelRequested));
   EXPECT_EQ(digest, kUntouched);
   holder.Close();
-  EXPECT_TRUE(HashFileSha256(path, &digest, &board_));
+  EXPECT_TRUE(HashFileSha256(path, &digest, &board_.cancelRequested));
   EXPECT_EQ(digest, DigestOf("MZ"));
 }
 

@@ -4,6 +4,12 @@
 
 #include <string>
 
+#include "engine/messages.h"
+#include "helpers/temp_folder.h"
+#include "support/log.h"
+#include "support/text.h"
+#include "support/work_files.h"
+
 namespace {
 
 const std::string kDigest(64, 'a');
@@ -62,11 +68,20 @@ TEST(Manifest, VersionDefaultsAndWrapsTo32Bits) {
   EXPECT_EQ(ManifestVersion(Parse(R"({"files":[],"version":-3})")), -3);
 }
 
-TEST(Manifest, KeepsDuplicatePathsInOrder) {
+TEST(Manifest, KeepsTheFirstEntryOfADuplicatePath) {
+  TempFolder folder;
+  ASSERT_TRUE(platform::CreateFolder(WorkFolderPath(folder.path())));
+  LogOpen(folder.path());
   Manifest m;
-  BuildManifest(Parse(R"({"files":[)" + Entry("a") + "," + Entry("a") + "]}"), u"C:\\G", &m);
-  EXPECT_EQ(m.entries.size(), 2u);
-  EXPECT_EQ(m.listedPaths.size(), 1u);
+  BuildManifest(Parse(R"({"files":[)" + Entry("a") + "," + Entry("b") + "," + Entry("a", std::string(64, 'b')) + "]}"),
+                u"C:\\G", &m);
+  ASSERT_EQ(m.entries.size(), 2u);
+  EXPECT_EQ(m.entries[0].path, "a");
+  EXPECT_EQ(m.entries[0].sha256, kDigest);
+  EXPECT_EQ(m.entries[1].path, "b");
+  EXPECT_EQ(m.listedPaths.size(), 2u);
+  std::string log = ReadTestFile(WorkFilePath(folder.path(), kLogFileName));
+  EXPECT_NE(log.find(WideToUtf8(kLogDuplicatePath) + "a\r\n"), std::string::npos) << log;
 }
 
 }  // namespace

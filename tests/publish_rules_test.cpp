@@ -11,6 +11,7 @@
 #include "pipeline/sha256.h"
 #include "support/json.h"
 #include "tools/publish/exclude_pattern.h"
+#include "pipeline/gzip_header.h"
 #include "tools/publish/gzip_format.h"
 #include "tools/publish/json_writer.h"
 #include "tools/publish/parallel_jobs.h"

@@ -19,6 +19,7 @@
 #include "support/paths.h"
 #include "support/text.h"
 #include "tools/publish/file_pack.h"
+#include "pipeline/gzip_header.h"
 #include "tools/publish/gzip_format.h"
 #include "tools/publish/publish_command.h"
 #include "tools/publish/publish_messages.h"

@@ -2,19 +2,41 @@
 
 #include <zlib.h>
 
+#include <cstdint>
+
+#include "pipeline/gzip_decoder.h"
+
+namespace {
+
+struct Collected {
+  std::string* plain;
+  uint32_t crc;
+};
+
+void Collect(void* context, const unsigned char* data, size_t length) {
+  Collected* collected = static_cast<Collected*>(context);
+  collected->plain->append(reinterpret_cast<const char*>(data), length);
+  collected->crc = (uint32_t)crc32(collected->crc, data, (uInt)length);
+}
+
+uint32_t LittleEndian32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | (unsigned char)bytes[at + (size_t)i];
+  return value;
+}
+
+}  // namespace
+
 bool Gunzip(const std::string& gz, std::string* plain) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 15 + 16) != Z_OK) return false;
-  char block[65536];
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
-  stream.avail_in = (uInt)gz.size();
-  int result = Z_OK;
-  while (result == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(block);
-    stream.avail_out = sizeof block;
-    result = inflate(&stream, Z_NO_FLUSH);
-    plain->append(block, sizeof block - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  return result == Z_STREAM_END && stream.avail_in == 0;
+  Collected collected{plain, (uint32_t)crc32(0L, Z_NULL, 0)};
+  DecodeOutput out;
+  out.byteLimit = UINT64_MAX;
+  out.blockTap = Collect;
+  out.blockTapContext = &collected;
+  GzipDecoder decoder;
+  if (!decoder.Feed(gz.data(), gz.size(), &out) || !decoder.ended()) return false;
+  // The trailer, and nothing after it.
+  size_t at = (size_t)decoder.bytesUsed();
+  if (gz.size() != at + 8) return false;
+  return LittleEndian32(gz, at) == collected.crc && LittleEndian32(gz, at + 4) == (uint32_t)plain->size();
 }

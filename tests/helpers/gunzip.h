@@ -1,5 +1,5 @@
-// Decodes a whole .gz with zlib's own gzip reader, which also checks the trailer's CRC and length:
-// an independent judge of what the publisher writes.
+// Decodes a whole .gz with the launcher's own decoder and, on top of it, checks the trailer's
+// CRC-32 and length, which the launcher ignores: the tests' judge of what the publisher writes.
 #pragma once
 #include <string>
 

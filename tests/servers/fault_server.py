@@ -13,6 +13,7 @@ and FAULT_TLS_KEY, for the faults that only matter inside TLS (a connection rese
 Usage: fault_server.py PORT_FILE [NGINX_PID_FILE]
 (writes "<scripted port> <silent port> <scripted TLS port>" to PORT_FILE once listening)
 """
+import gzip
 import os
 import signal
 import socket
@@ -21,6 +22,7 @@ import struct
 import sys
 import threading
 import time
+import urllib.parse
 
 HOLD_SECONDS = 60
 LIFETIME_SECONDS = 3 * 3600
@@ -39,6 +41,17 @@ CHUNKED_BODY = chunked([
     (b"00b ; x=\"y\"", b", chunked, "),
     (b"1a", b"abcdefghijklmnopqrstuvwxyz"),
 ], trailer=b"Trailer-One: 1\r\nTrailer-Two: 2\r\n")
+
+# The plain file behind the gzip answers; the tests build the same bytes to know its size and digest.
+FAULT_PLAIN = b"".join(b"QELD Corvane fault body %05d\n" % i for i in range(4000))
+FAULT_GZ = gzip.compress(FAULT_PLAIN, compresslevel=6, mtime=0)
+# A gzip header, then a DEFLATE block of the reserved type 3.
+CORRUPT_GZ = bytes([0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 0xFF, 0x07]) + b"\x00" * 64
+
+
+def ok(body, extra=b""):
+    return b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n" % len(body) + extra + b"\r\n" + body
+
 
 # Each answer: (bytes to send, what to do afterwards: "keep", "close", "hold", or "reset": wait a
 # moment, then end the connection with a TCP reset instead of an orderly close).
@@ -64,6 +77,16 @@ ANSWERS = {
     "/close-header": (b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: Keep-Alive, CLOSE\r\n\r\nclose", "keep"),
     "/two-lengths": (b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\ncontent-length: 4\r\n\r\nlast", "keep"),
     "/silent": (b"", "hold"),
+    # gzip files, as the file fetch asks for them.
+    "/gz-close.gz": (b"HTTP/1.0 200 OK\r\n\r\n" + FAULT_GZ, "close"),
+    "/gz-chunked.gz": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                       + chunked([(b"%x" % len(FAULT_GZ[:1000]), FAULT_GZ[:1000]),
+                                  (b"%x;piece=2" % len(FAULT_GZ[1000:]), FAULT_GZ[1000:])]), "keep"),
+    "/gz-short.gz": (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % (len(FAULT_GZ) + 100) + FAULT_GZ, "close"),
+    "/gz-truncated.gz": (ok(FAULT_GZ[:len(FAULT_GZ) // 2]), "keep"),
+    "/gz-corrupt.gz": (ok(CORRUPT_GZ), "keep"),
+    "/gz-bad-method.gz": (ok(bytes([0x1F, 0x8B, 9]) + FAULT_GZ[3:]), "keep"),
+    "/gz-second-member.gz": (ok(FAULT_GZ + gzip.compress(b"another member", mtime=0) + b"garbage"), "keep"),
     "/negative-chunk": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\nhello\r\n0\r\n\r\n", "keep"),
     "/hex-prefix-chunk": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n", "keep"),
     "/junk-after-chunk-size": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5x\r\nhello\r\n0\r\n\r\n", "keep"),
@@ -78,6 +101,67 @@ def reset(conn):
     # A zero linger time makes close() send a reset, as a router or a crashed server would.
     time.sleep(RESET_DELAY_SECONDS)
     conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+
+
+# "/flaky-<name>.gz": the first request for each name fails with 503, every later one gets FAULT_GZ.
+FLAKY_PREFIX = "/flaky-"
+flaky_seen = set()
+flaky_lock = threading.Lock()
+
+
+def flaky_answer(path):
+    with flaky_lock:
+        first = path not in flaky_seen
+        flaky_seen.add(path)
+    if first:
+        return b"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n", "keep"
+    return ok(FAULT_GZ), "keep"
+
+
+# --- Releases with faults in their framing --------------------------------------------------------
+# "/release/MODE/<path below nginx's document folder>" answers with that file's bytes, framed as
+# MODE says, so an update session can run against a real release served in ways nginx does not:
+#   plain      Content-Length, connection kept
+#   http10     "HTTP/1.0 200 OK" without a length, the body ended by closing
+#   chunked    HTTP/1.1 chunked in pieces of varied sizes, connection kept
+#   cut        every ".gz" announced whole but cut off halfway, then the connection closed
+#   status500  every request answered 500
+#   slow       like plain, but each ".gz" trickles out in pieces of 16 KiB every 20 ms
+# A missing file is a 404. The document folder is "www" beside the port file.
+RELEASE_PREFIX = "/release/"
+WWW_FOLDER = None
+
+
+def chunked_pieces(data):
+    out, offset, count, sizes = [], 0, 0, [1, 300, 4096, 17, 65536]
+    while offset < len(data):
+        piece = data[offset:offset + sizes[count % len(sizes)]]
+        count += 1
+        out.append(b"%x\r\n" % len(piece) + piece + b"\r\n")
+        offset += len(piece)
+    return b"".join(out) + b"0\r\n\r\n"
+
+
+def release_answer(target):
+    mode, _, rest = target[len(RELEASE_PREFIX):].partition("/")
+    if mode == "status500":
+        return b"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\noops!", "keep"
+    relative = urllib.parse.unquote_to_bytes(rest).decode("utf-8", "replace")
+    path = os.path.realpath(os.path.join(WWW_FOLDER, relative))
+    if not path.startswith(os.path.realpath(WWW_FOLDER) + os.sep) or not os.path.isfile(path):
+        return b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", "keep"
+    with open(path, "rb") as f:
+        data = f.read()
+    if mode == "http10":
+        return b"HTTP/1.0 200 OK\r\nServer: fault\r\n\r\n" + data, "close"
+    if mode == "chunked":
+        return b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_pieces(data), "keep"
+    if mode == "slow" and path.endswith(".gz"):
+        return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data, "trickle"
+    if mode == "cut" and path.endswith(".gz"):
+        return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data[:len(data) // 2], "close"
+    return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data, "keep"
+# --- end of releases with faults --------------------------------------------------------------------
 
 
 def read_request(conn, pending):
@@ -100,10 +184,19 @@ def serve(conn):
                 return
             target = head.split(b" ", 2)[1].decode("latin-1")
             path = "/" + target.rsplit("/", 1)[-1]
-            if path == "/echo":
+            if target.startswith(RELEASE_PREFIX):
+                answer, then = release_answer(target)
+            elif path.startswith(FLAKY_PREFIX):
+                answer, then = flaky_answer(path)
+            elif path == "/echo":
                 answer, then = (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(head)) + head, "keep"
             else:
                 answer, then = ANSWERS.get(path, (b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", "keep"))
+            if then == "trickle":
+                for offset in range(0, len(answer), 16384):
+                    conn.sendall(answer[offset:offset + 16384])
+                    time.sleep(0.02)
+                continue
             conn.sendall(answer)
             if then == "reset":
                 reset(conn)
@@ -161,6 +254,8 @@ def listen(handler):
 
 
 def main():
+    global WWW_FOLDER
+    WWW_FOLDER = os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "www")
     scripted = listen(serve)
     silent = listen(hold)
     context = tls_context()

@@ -1,7 +1,10 @@
 #include "tools/publish/file_pack.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "pipeline/gzip_decoder.h"
 #include "pipeline/sha256.h"
 #include "platform/files.h"
 #include "support/format.h"
@@ -15,8 +18,6 @@ namespace {
 constexpr size_t kReadBlock = 256 * 1024;
 // Compressed output is collected up to this size before one write.
 constexpr size_t kWriteBlock = 1024 * 1024;
-// A header this long is not one the publisher or any sane tool writes.
-constexpr size_t kMaxGzipHeader = 65536;
 
 std::string Failure(const char* lead, const std::string& label) {
   return lead + label + ": " + LastSystemError();
@@ -27,10 +28,6 @@ bool Flush(platform::OutputFile* file, std::string* pending) {
   bool ok = file->Write(pending->data(), pending->size());
   pending->clear();
   return ok;
-}
-
-uint32_t LittleEndian32(const unsigned char* p) {
-  return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
 }  // namespace
@@ -148,19 +145,16 @@ void ReadGzipFile(const std::u16string& path, GzipContents* out) {
     out->detail = LastSystemError();
     return;
   }
-  z_stream stream{};
-  if (inflateInit2(&stream, -15) != Z_OK) {
-    out->verdict = GzipVerdict::Corrupt;
-    return;
-  }
+  GzipDecoder decoder;
   Sha256 hash;
-  uint32_t crc = (uint32_t)crc32(0L, Z_NULL, 0);
+  GzipTrailerCheck trailerCheck;
+  DecodeOutput decoded;
+  decoded.hash = &hash;
+  decoded.byteLimit = UINT64_MAX;
+  decoded.blockTap = GzipTrailerCheck::Tap;
+  decoded.blockTapContext = &trailerCheck;
   std::vector<unsigned char> block(kReadBlock);
-  std::vector<unsigned char> decoded(65536);
-  std::string header;       // collected until the header is complete
-  std::string trailer;      // the 8 bytes after the deflate stream
-  bool headerDone = false;
-  bool ended = false;
+  std::string trailer;  // the 8 bytes after the deflate stream
   GzipVerdict verdict = GzipVerdict::Good;
   for (;;) {
     size_t got = 0;
@@ -170,62 +164,27 @@ void ReadGzipFile(const std::u16string& path, GzipContents* out) {
       break;
     }
     if (got == 0) break;
+    uint64_t blockStart = out->csize;
     out->csize += got;
-    const unsigned char* data = block.data();
-    size_t left = got;
-    if (ended) {
-      if (trailer.size() < 8) trailer.append(reinterpret_cast<const char*>(data), left < 8 ? left : 8);
-      continue;
+    if (!decoder.ended()) decoder.Feed(reinterpret_cast<const char*>(block.data()), got, &decoded);
+    if (decoder.failed()) {
+      verdict = decoder.headerDone() ? GzipVerdict::Corrupt : GzipVerdict::BadHeader;
+      break;
     }
-    if (!headerDone) {
-      header.append(reinterpret_cast<const char*>(data), left);
-      size_t length = 0;
-      GzipHeaderStatus status =
-          ParseGzipHeader(reinterpret_cast<const unsigned char*>(header.data()), header.size(), &length);
-      if (status == GzipHeaderStatus::Bad || (status == GzipHeaderStatus::NeedMore && header.size() > kMaxGzipHeader)) {
-        verdict = GzipVerdict::BadHeader;
-        break;
-      }
-      if (status == GzipHeaderStatus::NeedMore) continue;
-      headerDone = true;
-      // What follows the header in the collected bytes is deflate data from this block's end.
-      size_t behind = header.size() - length;
-      data = block.data() + got - behind;
-      left = behind;
-      header.clear();
-    }
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = (uInt)left;
-    while (!ended && (stream.avail_in > 0 || stream.avail_out == 0)) {
-      stream.next_out = decoded.data();
-      stream.avail_out = (uInt)decoded.size();
-      int result = inflate(&stream, Z_NO_FLUSH);
-      size_t produced = decoded.size() - stream.avail_out;
-      out->size += produced;
-      hash.Update(decoded.data(), produced);
-      crc = (uint32_t)crc32(crc, decoded.data(), (uInt)produced);
-      if (result == Z_STREAM_END) {
-        ended = true;
-      } else if (result == Z_BUF_ERROR && produced == 0) {
-        break;
-      } else if (result != Z_OK) {
-        verdict = GzipVerdict::Corrupt;
-        break;
-      }
-    }
-    if (verdict != GzipVerdict::Good) break;
-    if (ended && stream.avail_in > 0) {
-      size_t rest = stream.avail_in < 8 ? stream.avail_in : 8;
-      trailer.append(reinterpret_cast<const char*>(stream.next_in), rest);
+    if (!decoder.ended()) continue;
+    // The trailer's file offsets that fall in this block, in order.
+    uint64_t trailerEnd = decoder.bytesUsed() + 8;
+    for (uint64_t at = std::max(decoder.bytesUsed() + trailer.size(), blockStart); at < trailerEnd && at < out->csize;
+         ++at) {
+      trailer.push_back((char)block[at - blockStart]);
     }
   }
-  inflateEnd(&stream);
   // A body that stops before the header or the final deflate block is complete.
-  if (verdict == GzipVerdict::Good && !ended) verdict = GzipVerdict::Truncated;
+  if (verdict == GzipVerdict::Good && !decoder.ended()) verdict = GzipVerdict::Truncated;
   if (verdict == GzipVerdict::Good) {
+    out->size = decoded.bytesWritten;
     out->sha256 = hash.FinishHex();
-    const unsigned char* t = reinterpret_cast<const unsigned char*>(trailer.data());
-    if (trailer.size() < 8 || LittleEndian32(t) != crc || LittleEndian32(t + 4) != (uint32_t)out->size) {
+    if (trailer.size() < 8 || !trailerCheck.Matches(reinterpret_cast<const unsigned char*>(trailer.data()))) {
       verdict = GzipVerdict::BadTrailer;
     }
   }

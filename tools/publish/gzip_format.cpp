@@ -2,48 +2,17 @@
 
 namespace {
 
-constexpr unsigned char kFlagHeaderCrc = 0x02;
-constexpr unsigned char kFlagExtra = 0x04;
-constexpr unsigned char kFlagName = 0x08;
-constexpr unsigned char kFlagComment = 0x10;
 constexpr size_t kOutputStep = 65536;
-
-// Moves *at past the next zero byte; false when none has arrived yet.
-bool SkipZeroTerminated(const unsigned char* data, size_t available, size_t* at) {
-  for (size_t i = *at; i < available; ++i) {
-    if (data[i] == 0) {
-      *at = i + 1;
-      return true;
-    }
-  }
-  return false;
-}
 
 void AppendLittleEndian32(std::string* out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out->push_back((char)((value >> (8 * i)) & 0xFF));
 }
 
-}  // namespace
-
-GzipHeaderStatus ParseGzipHeader(const unsigned char* data, size_t available, size_t* length) {
-  if (available < 10) return GzipHeaderStatus::NeedMore;
-  if (data[0] != 0x1F || data[1] != 0x8B || data[2] != 8) return GzipHeaderStatus::Bad;
-  unsigned char flags = data[3];
-  size_t at = 10;
-  if (flags & kFlagExtra) {
-    if (available < 12) return GzipHeaderStatus::NeedMore;
-    at = 12 + (size_t)(data[10] | (data[11] << 8));
-    if (available < at) return GzipHeaderStatus::NeedMore;
-  }
-  if ((flags & kFlagName) && !SkipZeroTerminated(data, available, &at)) return GzipHeaderStatus::NeedMore;
-  if ((flags & kFlagComment) && !SkipZeroTerminated(data, available, &at)) return GzipHeaderStatus::NeedMore;
-  if (flags & kFlagHeaderCrc) {
-    at += 2;
-    if (available < at) return GzipHeaderStatus::NeedMore;
-  }
-  *length = at;
-  return GzipHeaderStatus::Complete;
+uint32_t LittleEndian32(const unsigned char* p) {
+  return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
+
+}  // namespace
 
 GzipWriter::GzipWriter() {
   // Negative window bits: raw deflate, so the header and trailer are ours to write.
@@ -102,4 +71,15 @@ bool GzipWriter::Run(int flush, std::string* out) {
     // With no input left and room to spare, deflate has nothing more to give now.
     if (stream_.avail_in == 0 && stream_.avail_out != 0) return true;
   }
+}
+
+void GzipTrailerCheck::Tap(void* context, const unsigned char* data, size_t length) {
+  GzipTrailerCheck* check = static_cast<GzipTrailerCheck*>(context);
+  // Decoded blocks are at most 64 KiB, well within zlib's 32-bit counts.
+  check->crc_ = (uint32_t)crc32(check->crc_, data, (uInt)length);
+  check->length_ += (uint32_t)length;
+}
+
+bool GzipTrailerCheck::Matches(const unsigned char* trailer) const {
+  return LittleEndian32(trailer) == crc_ && LittleEndian32(trailer + 4) == length_;
 }

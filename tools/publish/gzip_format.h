@@ -1,5 +1,5 @@
-// The gzip files the server offers: written the same way on every system, and read by the rules
-// the launcher applies to what it downloads.
+// The gzip files the server offers, written the same way on every system. They are read back
+// with the launcher's own decoder (pipeline/gzip_decoder.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,12 +11,6 @@
 // wrapper would write the building system's OS byte, so two builds would differ by one byte.
 inline constexpr unsigned char kGzipHeader[10] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 0xFF};
 inline constexpr int kDeflateLevel = 6;
-
-enum class GzipHeaderStatus { Complete, NeedMore, Bad };
-
-// The launcher's header rules: magic 1F 8B, method 8; FEXTRA, FNAME, FCOMMENT and FHCRC are
-// skipped; the other flag bits are ignored. On Complete, *length is where the deflate data starts.
-GzipHeaderStatus ParseGzipHeader(const unsigned char* data, size_t available, size_t* length);
 
 // One gzip member built piece by piece: the fixed header, raw deflate, CRC-32 and length.
 class GzipWriter {
@@ -39,4 +33,18 @@ class GzipWriter {
   bool headerWritten_ = false;
   uint32_t crc_ = 0;
   uint32_t length_ = 0;  // the plain length modulo 2^32, as gzip stores it
+};
+
+// The part of a gzip member the launcher's decoder never looks at: the trailer's CRC-32 and
+// length (modulo 2^32) of the plain bytes. Fed as a DecodeOutput's blockTap, with the check as
+// its context.
+class GzipTrailerCheck {
+ public:
+  static void Tap(void* context, const unsigned char* data, size_t length);
+  // trailer: the 8 bytes after the DEFLATE data.
+  bool Matches(const unsigned char* trailer) const;
+
+ private:
+  uint32_t crc_ = (uint32_t)crc32(0L, Z_NULL, 0);
+  uint32_t length_ = 0;
 };

@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# A fresh install with `corvane update` versus the pipeline a player would script without the
+# launcher: curl --parallel (16 transfers) fetching every .gz, gunzip over xargs -P 2, then
+# sha256sum -c in two halves side by side. Over plain HTTP and over TLS, from nginx on 127.0.0.1
+# (keep-alive, sendfile). Also the up-to-date session on the installed folder and the peak memory
+# of the fresh install; the verification of the installed release without a cache against one
+# sha256sum process, with the processor's SHA instructions and with the portable SHA-256 forced.
+# Runs are interleaved; each figure is the best and the median of RUNS, in wall time and in
+# processor time (user + system of every process on the client side), which stays meaningful when
+# other work shares the processors.
+#
+#   bench/update_compare.sh [--gen PATH] [--files N] [--bytes N] [--runs N]
+#
+# --gen is the reference release generator (default: ../shared/bench/gen_release.py beside the
+# repository); --files and --bytes shrink the release (default: the generator's 28,000 files,
+# 2 GiB). Needs the release build with benchmarks (./test.sh or ./run.sh make build/linux).
+# Everything lives under $TMPDIR and is removed at the end; it takes about four times the
+# release's size of disk.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+gen=$root/../shared/bench/gen_release.py
+gen_options=()
+runs=3
+while [ $# -gt 0 ]; do
+  case $1 in
+    --gen) gen=$2; shift 2 ;;
+    --files) gen_options+=(--files "$2"); shift 2 ;;
+    --bytes) gen_options+=(--target-bytes "$2"); shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    *) echo "usage: $0 [--gen PATH] [--files N] [--bytes N] [--runs N]" >&2; exit 2 ;;
+  esac
+done
+build=$root/build/${CORVANE_BUILD_NAME:-linux}
+corvane=$build/tools/corvane
+tls_client=$build/bench/update_bench
+publish=$build/tools/corvane-publish
+for tool in "$corvane" "$tls_client" "$publish"; do
+  [ -x "$tool" ] || { echo "build the release first: $tool is missing" >&2; exit 1; }
+done
+[ -f "$gen" ] || { echo "release generator not found: $gen" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-update-bench-XXXXXX")
+nginx_dir=$work/nginx
+cleanup() {
+  [ -f "$nginx_dir/nginx.pid" ] && kill "$(cat "$nginx_dir/nginx.pid")" 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "generating the reference release in $work/ref"
+python3 "$gen" --root "$work/ref" "${gen_options[@]}" > /dev/null
+"$publish" --game "$work/ref/game" --out "$work/www/launcher" --version 1 > /dev/null
+files=$(find "$work/ref/game" -type f | wc -l)
+bytes=$(du -sb "$work/ref/game" | cut -f1)
+cbytes=$(du -sb "$work/www/launcher/files" | cut -f1)
+echo "release: $files files, $((bytes / 1048576)) MiB, $((cbytes / 1048576)) MiB compressed; $(nproc) cores"
+
+# The lists the scripted pipeline works from, taken from the manifest.
+python3 - "$work" <<'PY'
+import json, sys, urllib.parse
+work = sys.argv[1]
+entries = json.load(open(work + "/www/launcher/manifest.json"))["files"]
+for scheme in ("http", "https"):
+    with open("%s/curl-%s.conf" % (work, scheme), "w") as f:
+        for e in entries:
+            quoted = urllib.parse.quote(e["path"], safe="/-_.~")
+            f.write('url = "%s://localhost:PORT/launcher/files/%s.gz"\n' % (scheme, quoted))
+            f.write('output = "%s.gz"\n' % e["path"].replace("\\", "\\\\").replace('"', '\\"'))
+with open("%s/sums-all" % work, "w") as f:
+    for e in entries:
+        f.write("%s  %s\n" % (e["sha256"], e["path"]))
+half = (len(entries) + 1) // 2
+for name, part in (("a", entries[:half]), ("b", entries[half:])):
+    with open("%s/sums-%s" % (work, name), "w") as f:
+        for e in part:
+            f.write("%s  %s\n" % (e["sha256"], e["path"]))
+PY
+
+"$root/tests/servers/make_certs.sh" "$work/certs" > /dev/null
+ports=($(python3 -c '
+import socket
+socks = [socket.socket() for _ in range(2)]
+for s in socks: s.bind(("127.0.0.1", 0))
+print(" ".join(str(s.getsockname()[1]) for s in socks))'))
+sed -i "s/PORT/${ports[0]}/" "$work/curl-http.conf"
+sed -i "s/PORT/${ports[1]}/" "$work/curl-https.conf"
+mkdir -p "$nginx_dir/logs" "$nginx_dir/temp"
+user_line=
+[ "$(id -u)" -eq 0 ] && user_line="user root;"
+cat > "$nginx_dir/nginx.conf" <<CONF
+$user_line
+worker_processes 2;
+pid $nginx_dir/nginx.pid;
+error_log $nginx_dir/logs/error.log warn;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $nginx_dir/temp/body;
+  proxy_temp_path $nginx_dir/temp/proxy;
+  fastcgi_temp_path $nginx_dir/temp/fastcgi;
+  uwsgi_temp_path $nginx_dir/temp/uwsgi;
+  scgi_temp_path $nginx_dir/temp/scgi;
+  default_type application/octet-stream;
+  sendfile on;
+  tcp_nopush on;
+  gzip off;
+  keepalive_requests 1000000;
+  keepalive_timeout 120s;
+  root $work/www;
+  server { listen 127.0.0.1:${ports[0]}; }
+  server { listen 127.0.0.1:${ports[1]} ssl; ssl_certificate $work/certs/localhost.pem;
+           ssl_certificate_key $work/certs/localhost.key; }
+}
+CONF
+nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" -e "$nginx_dir/logs/error.log"
+find "$work/www" -type f -print0 | xargs -0 cat > /dev/null  # both sides start from the page cache
+
+url() { # scheme, port
+  echo "$1://localhost:$2/launcher/"
+}
+now_ms() { date +%s%3N; }
+# Processor time of everything this (sub)shell has waited for, in milliseconds.
+children_cpu_ms() {
+  times | tail -n 1 | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d", t * 1000 }'
+}
+
+# Each prints its wall time in milliseconds and fails the benchmark when the result is wrong.
+scripted_pipeline() { # scheme
+  local scheme=$1 dest=$work/scripted start
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  start=$(now_ms)
+  (
+    cd "$dest"
+    curl --silent --show-error --fail --parallel --parallel-max 16 --create-dirs --cacert "$work/certs/ca.pem" \
+      -K "$work/curl-$scheme.conf"
+    find . -name '*.gz' -print0 | xargs -0 -P 2 -n 256 gunzip
+    sha256sum -c --quiet --strict "$work/sums-a" &
+    local a=$!
+    sha256sum -c --quiet --strict "$work/sums-b"
+    wait $a
+  )
+  echo "$(($(now_ms) - start)) $(children_cpu_ms)"
+}
+corvane_update() { # scheme, dest, [time -v log]
+  local scheme=$1 dest=$2 start port client=("$corvane" update --dir "$dest")
+  port=${ports[0]}
+  if [ "$scheme" = https ]; then
+    port=${ports[1]}
+    client=("$tls_client" --dir "$dest" --trust "$work/certs/ca.der")
+  fi
+  start=$(now_ms)
+  if [ -n "${3:-}" ]; then
+    CORVANE_UPDATE_URL=$(url "$scheme" "$port") /usr/bin/time -v -o "$3" "${client[@]}" > /dev/null
+  else
+    CORVANE_UPDATE_URL=$(url "$scheme" "$port") "${client[@]}" > /dev/null
+  fi
+  echo "$(($(now_ms) - start)) $(children_cpu_ms)"
+}
+# The installed release verified with no cache: every file hashed (the session then finds nothing
+# to download), against one sha256sum process over the same files.
+verify_uncached() { # [environment assignment]
+  rm -f "$work/install/.launcher/win7_cache.txt"
+  if [ -n "${1:-}" ]; then export "$1"; fi
+  corvane_update http "$work/install"
+}
+sha256sum_one() {
+  local start
+  start=$(now_ms)
+  (cd "$work/install" && sha256sum -c --quiet --strict "$work/sums-all")
+  echo "$(($(now_ms) - start)) $(children_cpu_ms)"
+}
+fresh_install() { # scheme, [time -v log]
+  rm -rf "$work/install"
+  mkdir -p "$work/install"
+  corvane_update "$1" "$work/install" "${2:-}"
+}
+
+declare -A times cpu
+add() { # name, "wall cpu" (or one number)
+  local wall extra
+  read -r wall extra <<< "$2"
+  times[$1]="${times[$1]:-} $wall"
+  [ -n "$extra" ] && cpu[$1]="${cpu[$1]:-} $extra"
+  return 0
+}
+for run in $(seq "$runs"); do
+  echo "run $run of $runs"
+  add pipe_http "$(scripted_pipeline http)"
+  add corv_http "$(fresh_install http "$work/time-$run.log")"
+  rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time-$run.log")
+  add rss "$rss"
+  add uptodate "$(corvane_update http "$work/install")"
+  add pipe_https "$(scripted_pipeline https)"
+  add corv_https "$(fresh_install https)"
+  add sha_one "$(sha256sum_one)"
+  add verify "$(verify_uncached)"
+  add verify_portable "$(verify_uncached CORVANE_FORCE_PORTABLE_SHA256=1)"
+done
+cmp <(cd "$work/ref/game" && find . -type f -exec sha256sum {} + | sort) \
+    <(cd "$work/install" && find . -path ./.launcher -prune -o -type f -exec sha256sum {} + | sort) > /dev/null ||
+  { echo "the installed folder differs from the release" >&2; exit 1; }
+
+best() { tr ' ' '\n' <<< "$1" | grep . | sort -n | head -n 1; }
+median() { tr ' ' '\n' <<< "$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+seconds() { awk -v ms="$1" 'BEGIN { printf "%.2f s", ms / 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
+
+echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
+echo "flags that matter here: $(grep -m1 '^flags' /proc/cpuinfo | tr ' ' '\n' | grep -xE 'sha_ni|aes|pclmulqdq|sse4_1|ssse3|avx2' | tr '\n' ' ')"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+row() { # label, ours, theirs, goal: wall best and median, processor median, ratios of the medians
+  local o=$2 t=$3
+  printf '%-38s %9s %9s %9s %9s %9s %8s %8s %6s\n' "$1" "$(seconds "$(best "${times[$o]}")")" \
+    "$(seconds "$(median "${times[$o]}")")" "$(seconds "$(median "${cpu[$o]}")")" \
+    "$(seconds "$(median "${times[$t]}")")" "$(seconds "$(median "${cpu[$t]}")")" \
+    "$(ratio "$(median "${times[$t]}")" "$(median "${times[$o]}")")" \
+    "$(ratio "$(median "${cpu[$t]}")" "$(median "${cpu[$o]}")")" "$4"
+}
+printf '%-38s %9s %9s %9s %9s %9s %8s %8s %6s\n' "" "wall" "wall" "cpu" "other" "other" "wall" "cpu" "goal"
+printf '%-38s %9s %9s %9s %9s %9s %8s %8s %6s\n' "" "best" "median" "median" "wall med" "cpu med" "ratio" "ratio" ""
+row "fresh install over HTTP" corv_http pipe_http 3x
+row "fresh install over HTTPS" corv_https pipe_https 2.5x
+row "verify, no cache (other: 1 sha256sum)" verify sha_one 4x
+row "  the same, portable SHA-256 forced" verify_portable sha_one ""
+u=${times[uptodate]}
+printf '%-34s %10s %10s %10s %10s %8s %8s\n' "up-to-date session" "$(seconds "$(best "$u")")" \
+  "$(seconds "$(median "$u")")" "" "" "" "< 0.5 s"
+r=${times[rss]}
+printf '%-34s %10s %10s %10s %10s %8s %8s\n' "peak memory of a fresh install" "$(($(best "$r") / 1024)) MB" \
+  "$(($(median "$r") / 1024)) MB" "" "" "" "< 32 MB"

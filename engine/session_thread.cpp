@@ -1,0 +1,60 @@
+// The session's thread and the bounded wait for it. A std::thread cannot be joined with a time
+// limit, and one still joinable when the process ends takes the process down; the session thread
+// is therefore detached and announces its end through a flag and a condition variable.
+#include <condition_variable>
+#include <chrono>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "engine/messages.h"
+#include "engine/update_session.h"
+
+namespace {
+
+struct SessionThread {
+  std::mutex lock;
+  std::condition_variable ended;
+  bool running = false;  // under lock
+  // The process's one session record; only rewritten while no session runs.
+  UpdateSessionParams params;
+};
+
+SessionThread& Current() {
+  // Never destroyed: a session still running when the process ends must find it intact.
+  static SessionThread* current = new SessionThread;
+  return *current;
+}
+
+}  // namespace
+
+void StartUpdateSession(const std::u16string& installDir, const std::u16string& launcherPath) {
+  StartUpdateSessionWith(DefaultSessionParams(installDir, launcherPath));
+}
+
+void StartUpdateSessionWith(const UpdateSessionParams& params) {
+  SessionThread& current = Current();
+  std::unique_lock<std::mutex> hold(current.lock);
+  current.ended.wait(hold, [&] { return !current.running; });
+  ResetBoard(*params.board);
+  current.params = params;
+  current.running = true;
+  try {
+    std::thread([&current] {
+      RunUpdateSession(current.params);
+      std::lock_guard<std::mutex> done(current.lock);
+      current.running = false;
+      current.ended.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    current.running = false;
+    hold.unlock();
+    ReportError(*params.board, kErrorNoSessionThread);
+  }
+}
+
+bool WaitForUpdateSession(uint32_t timeoutMs) {
+  SessionThread& current = Current();
+  std::unique_lock<std::mutex> hold(current.lock);
+  return current.ended.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return !current.running; });
+}

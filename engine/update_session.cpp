@@ -1,0 +1,216 @@
+#include "engine/update_session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/manifest.h"
+#include "engine/messages.h"
+#include "engine/verification.h"
+#include "engine/verification_cache.h"
+#include "pipeline/download_worker.h"
+#include "pipeline/self_update.h"
+#include "support/body_sink.h"
+#include "support/format.h"
+#include "support/json.h"
+#include "support/launcher_version.h"
+#include "support/log.h"
+#include "support/text.h"
+#include "support/work_files.h"
+
+namespace {
+
+// The value with its terminating zero must fit this buffer, or the built-in default is used.
+constexpr size_t kBaseUrlBufferBytes = 512;
+// Free space kept beyond the installed size of the files to download.
+constexpr uint64_t kFreeSpaceHeadroom = 209715200;  // 200 MiB
+constexpr size_t kMaxDownloadWorkers = 16;
+constexpr uint64_t kBytesPerMegabyte = 1048576;
+constexpr char16_t kWriteCheckName[] = u"\\escritura.tmp";
+
+// The manifest sink: the document cap, and a closing window does not wait for a large manifest.
+struct ManifestFetch {
+  std::string body;
+  const StatusBoard* board = nullptr;
+};
+
+bool ManifestSink(void* context, const char* data, size_t length) {
+  auto* fetch = static_cast<ManifestFetch*>(context);
+  if (CancelRequested(*fetch->board)) return false;
+  return AppendBodyCapped(&fetch->body, data, length);
+}
+
+bool FolderIsWritable(const std::u16string& workFolder) {
+  std::u16string probe = workFolder + kWriteCheckName;
+  platform::OutputFile file;
+  if (!file.Create(probe)) return false;
+  file.Close();
+  platform::DeleteRegularFile(probe);
+  return true;
+}
+
+std::u16string ServerAnswered(int status) {
+  char text[64];
+  snprintf(text, sizeof text, kServerAnswered, status);
+  return Utf8ToWide(text);
+}
+
+size_t ListedFileCount(const JsonValue& root) {
+  const JsonValue* files = root.FindMember("files");
+  return files && files->kind == JsonKind::Array ? files->elements.size() : 0;
+}
+
+// Runs the download workers over the batch and returns when every one has ended.
+void RunDownloadPhase(DownloadBatch& batch, size_t entryCount) {
+  size_t wanted = entryCount < kMaxDownloadWorkers ? entryCount : kMaxDownloadWorkers;
+  std::vector<std::thread> workers;
+  workers.reserve(wanted);
+  for (size_t i = 0; i < wanted; ++i) {
+    try {
+      workers.emplace_back(RunDownloadWorker, std::ref(batch));
+    } catch (const std::system_error&) {
+      break;  // a system short of threads downloads with fewer workers
+    }
+  }
+  if (workers.empty()) RunDownloadWorker(batch);
+  for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
+std::string SessionBaseUrl() {
+  const char* value = std::getenv("CORVANE_UPDATE_URL");
+  if (value) {
+    size_t length = strlen(value);
+    if (length >= 1 && length + 1 <= kBaseUrlBufferBytes) return value;
+  }
+  return CORVANE_DEFAULT_BASE_URL;
+}
+
+UpdateSessionParams DefaultSessionParams(const std::u16string& installDir, const std::u16string& launcherPath) {
+  UpdateSessionParams params;
+  params.board = &Board();
+  params.installDir = installDir;
+  params.launcherPath = launcherPath;
+  params.baseUrl = SessionBaseUrl();
+  return params;
+}
+
+int32_t RunUpdateSession(UpdateSessionParams& params) {
+  StatusBoard& board = *params.board;
+  const std::u16string& installDir = params.installDir;
+
+  ParsedUrl url;
+  if (!url.Parse(params.baseUrl)) {
+    ReportError(board, kErrorBadUrl);
+    return 0;
+  }
+  // An existing folder is the usual case; a folder that cannot be made fails the write check.
+  platform::CreateFolder(WorkFolderPath(installDir));
+  if (!FolderIsWritable(WorkFolderPath(installDir))) {
+    ReportError(board, std::u16string(kErrorNotWritable) + installDir + std::u16string(kErrorNotWritableAdvice));
+    return 0;
+  }
+  LogOpen(installDir);
+  LogLine(std::u16string(kLogStart) + FormatInteger(LauncherVersion) + std::u16string(kLogFolder) + installDir +
+          std::u16string(kLogUrl) + Utf8ToWide(params.baseUrl));
+
+  SetPhase(board, UpdatePhase::Connecting);
+  SetStatus(board, kStatusContactingServer);
+  HttpsConnection connection(params.anchors, params.readTimeoutMs);
+  if (!params.launcherPath.empty() && CheckSelfUpdate(connection, url, params)) {
+    SetPhase(board, UpdatePhase::Restarting);
+    return 0;
+  }
+  SetPhase(board, UpdatePhase::Connecting);
+  SetStatus(board, kStatusLookingForUpdates);
+
+  JsonValue root;
+  {
+    ManifestFetch fetch;
+    fetch.board = &board;
+    std::string error;
+    int status = connection.Get(url, "manifest.json", ManifestSink, &fetch, &error);
+    if (status == -2) {
+      if (CancelRequested(board)) return 0;
+      // Only the document cap refuses otherwise; said aloud rather than left in Connecting.
+      ReportError(board, std::u16string(kErrorManifestFetch) + std::u16string(kManifestTooLarge));
+      return 0;
+    }
+    if (status < 0) {
+      ReportError(board, std::u16string(kErrorManifestFetch) + Utf8ToWide(error));
+      return 0;
+    }
+    if (status != 200) {
+      ReportError(board, std::u16string(kErrorManifestFetch) + ServerAnswered(status));
+      return 0;
+    }
+    if (!ParseDocument(fetch.body.data(), fetch.body.size(), &root) || !IsUsableManifestRoot(root)) {
+      ReportError(board, kErrorManifestDamaged);
+      return 0;
+    }
+  }  // the manifest text is released here; the tree is all that is needed
+
+  int32_t version = ManifestVersion(root);
+  LogLine(std::u16string(kLogManifest) + FormatInteger(version) + u", " +
+          FormatInteger((int64_t)ListedFileCount(root)) + std::u16string(kLogManifestFiles));
+
+  VerificationCache cache;
+  LoadCache(installDir, &cache);
+  Manifest manifest;
+  BuildManifest(root, installDir, &manifest);
+  DeleteObsoleteFiles(root, manifest.listedPaths, installDir, cache, board);
+  root = JsonValue();
+
+  VerificationResult verified = VerifyInstallation(manifest.entries, cache, board);
+  if (verified.cancelled) return 0;
+  LogLine(std::u16string(kLogVerified) + FormatInteger((int64_t)verified.toDownload.size()) +
+          std::u16string(kLogVerifiedMegabytes) + FormatInteger((int64_t)(verified.csizeSum / kBytesPerMegabyte)) +
+          std::u16string(kLogVerifiedDeleted) + FormatInteger(board.filesDeleted.load()));
+
+  if (!verified.toDownload.empty()) {
+    uint64_t available = 0;
+    if (params.freeSpace && params.freeSpace(installDir, &available)) {
+      uint64_t needed = verified.sizeSum + kFreeSpaceHeadroom;
+      if (available < needed) {
+        ReportError(board, std::u16string(kErrorNoSpace) + FormatGigabytes(needed) +
+                               std::u16string(kErrorNoSpaceMiddle) + FormatGigabytes(available) +
+                               std::u16string(kErrorNoSpaceEnd));
+        return 0;
+      }
+    }
+
+    SaveCache(installDir, cache, 0);
+    SetPhase(board, UpdatePhase::Downloading);
+    board.filesTotal.exchange((int32_t)verified.toDownload.size());
+    board.filesDone.exchange(0);
+    board.bytesTotal.store((int64_t)verified.csizeSum);
+    board.bytesDone.store(0);
+
+    DownloadBatch batch;
+    batch.session = &params;
+    batch.baseUrl = url;
+    batch.entries = &verified.toDownload;
+    batch.cache = &cache;
+    // Every worker opens a connection of its own.
+    connection.Close();
+    RunDownloadPhase(batch, verified.toDownload.size());
+    if (CancelRequested(board) || batch.stopFlag.load() != 0) {
+      // What was installed is kept for the next session; the phase stays as the workers left it.
+      SaveCache(installDir, cache, 0);
+      return 0;
+    }
+  }
+
+  SaveCache(installDir, cache, version);
+  LogLine(std::u16string(kLogDone) + FormatInteger(version) + std::u16string(kLogDoneDownloaded) +
+          FormatInteger(board.filesUpdated.load()) + std::u16string(kLogDoneDeleted) +
+          FormatInteger(board.filesDeleted.load()));
+  board.patchVersion.exchange(version);
+  SetStatus(board, kStatusUpToDate);
+  SetPhase(board, UpdatePhase::UpToDate);
+  return 0;
+}

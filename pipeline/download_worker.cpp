@@ -1,0 +1,76 @@
+#include "pipeline/download_worker.h"
+
+#include <chrono>
+#include <thread>
+
+#include "net/https_connection.h"
+#include "pipeline/file_fetch.h"
+#include "pipeline/messages.h"
+#include "support/log.h"
+#include "support/paths.h"
+#include "support/text.h"
+
+namespace {
+
+// 1 installed, 0 failed for good (*error holds the last attempt's reason), -2 cancelled.
+int32_t FetchWithRetries(HttpsConnection& connection, const DownloadBatch& batch, const ManifestEntry& entry,
+                         const std::u16string& widePath, StatusBoard& board, FetchScratch& scratch,
+                         std::u16string* error) {
+  std::string requestPath = "files/" + PercentEncodePath(entry.path) + ".gz";
+  int32_t result = 0;
+  for (int32_t attempt = 0; attempt < kAttemptsPerFile; ++attempt) {
+    // A cancel during the pause is noticed by the next attempt's body sink.
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseStepMs * attempt));
+    result = FetchFile(connection, batch.baseUrl, requestPath, entry.localPath, (uint64_t)entry.size, entry.sha256,
+                       &board, error, &scratch);
+    if (result == 1 || result == -2) return result;
+    LogLine(std::u16string(kLogRetry) + widePath + u": " + *error);
+  }
+  return result;
+}
+
+// Under cacheLock: the record, the board's filesUpdated and the periodic save of the cache file.
+void RecordInstall(DownloadBatch& batch, const ManifestEntry& entry, StatusBoard& board) {
+  uint64_t size = 0;
+  uint64_t writeTime = 0;
+  // A file whose size and time cannot be read back is hashed again by the next verification.
+  if (!GetFileSizeAndTime(entry.localPath, &size, &writeTime)) return;
+  std::lock_guard<std::mutex> hold(batch.cacheLock);
+  batch.cache->insert_or_assign(entry.path, CacheRecord{size, writeTime, entry.sha256});
+  board.filesUpdated.fetch_add(1);
+  if (++batch.installsSinceSave >= kInstallsPerCacheSave) {
+    batch.installsSinceSave = 0;
+    SaveCache(batch.session->installDir, *batch.cache, 0);
+  }
+}
+
+}  // namespace
+
+void RunDownloadWorker(DownloadBatch& batch) {
+  StatusBoard& board = *batch.session->board;
+  HttpsConnection connection(batch.session->anchors, batch.session->readTimeoutMs);
+  // One decoder and hash for all of this worker's files: no inflate state, window or output block
+  // is allocated per file.
+  FetchScratch scratch;
+  if (CancelRequested(board)) return;
+  const std::vector<ManifestEntry>& entries = *batch.entries;
+  while (batch.stopFlag.load() == 0) {
+    int32_t index = batch.nextIndex.fetch_add(1);
+    if (index < 0 || (size_t)index >= entries.size()) return;
+    const ManifestEntry& entry = entries[(size_t)index];
+    std::u16string widePath = Utf8ToWide(entry.path);
+    SetStatus(board, std::u16string(kStatusDownloading) + widePath);
+    std::u16string error;
+    int32_t result = FetchWithRetries(connection, batch, entry, widePath, board, scratch, &error);
+    if (result == -2) return;
+    if (result != 1) {
+      batch.stopFlag.exchange(1);
+      ReportError(board, std::u16string(kCannotDownload) + widePath + u": " + error);
+      return;
+    }
+    AddBytesDone(board, entry.csize);
+    board.filesDone.fetch_add(1);
+    RecordInstall(batch, entry, board);
+    if (CancelRequested(board)) return;
+  }
+}

@@ -1,0 +1,17 @@
+// One download worker of the session's pool. Workers take entries from the shared batch one at a
+// time, so a fast worker takes more files and none is fetched twice; each keeps one connection
+// for its whole life, retries a failing file twice with growing pauses and gives up the whole
+// batch on the first file that fails three times.
+#pragma once
+#include <cstdint>
+
+#include "engine/session_records.h"
+
+// Attempts per file, and the pause before the second (the third waits twice as long).
+inline constexpr int32_t kAttemptsPerFile = 3;
+inline constexpr int32_t kRetryPauseStepMs = 800;
+
+// The thread body; reports only through the board, the log and the batch. It ends when the entries
+// run out, when the batch's stopFlag or the board's cancel request is set, or when it gives up on
+// a file (stopFlag := 1, "No se pudo bajar " + path + ": " + reason to ReportError).
+void RunDownloadWorker(DownloadBatch& batch);

@@ -1,0 +1,103 @@
+#include "pipeline/file_fetch.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "pipeline/messages.h"
+#include "platform/files.h"
+#include "support/format.h"
+#include "support/paths.h"
+#include "support/text.h"
+
+namespace {
+
+struct FetchContext {
+  GzipDecoder& decoder;
+  DecodeOutput output;
+  StatusBoard* board = nullptr;
+  uint64_t bytesReceived = 0;  // compressed bytes of this attempt
+};
+
+bool FileBodySink(void* context, const char* data, size_t length) {
+  FetchContext* fetch = static_cast<FetchContext*>(context);
+  if (fetch->board && CancelRequested(*fetch->board)) return false;
+  fetch->bytesReceived += length;
+  if (fetch->board) AddBytesDone(*fetch->board, (int64_t)length);
+  return fetch->decoder.Feed(data, length, &fetch->output);
+}
+
+std::u16string SystemErrorWithCode() { return WindowsErrorText(platform::LastErrorCode()); }
+
+}  // namespace
+
+std::u16string ServerAnsweredText(int32_t status) {
+  char text[64];
+  snprintf(text, sizeof text, kServerAnswered, (int)status);
+  return Utf8ToWide(text);
+}
+
+int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const std::string& requestPath,
+                  const std::u16string& targetPath, uint64_t expectedSize, const std::string& expectedSha256,
+                  StatusBoard* board, std::u16string* error, FetchScratch* scratch) {
+  CreateParentDirectories(targetPath);
+  std::u16string temporaryPath = targetPath;
+  temporaryPath += kDownloadSuffix;
+  // A leftover of an interrupted run may be read-only; it is emptied and reused.
+  platform::MakeAttributesNormal(temporaryPath);
+  platform::OutputFile file;
+  if (!file.Create(temporaryPath)) {
+    std::u16string systemError = SystemErrorWithCode();
+    *error = std::u16string(kCannotCreate) + temporaryPath + u": " + systemError;
+    return 0;
+  }
+
+  std::unique_ptr<FetchScratch> ownScratch;
+  if (!scratch) {
+    ownScratch = std::make_unique<FetchScratch>();
+    scratch = ownScratch.get();
+  }
+  // Every attempt starts from a clean decoder and hash, as if both were new.
+  scratch->decoder.Reset();
+  scratch->hash.Restart();
+  Sha256& hash = scratch->hash;
+  FetchContext fetch{scratch->decoder, {}};
+  fetch.output.file = &file;
+  fetch.output.hash = &hash;
+  fetch.output.byteLimit = expectedSize;
+  fetch.board = board;
+  std::string transportError;
+  int status = connection.Get(baseUrl, requestPath, FileBodySink, &fetch, &transportError);
+  std::string digest = hash.FinishHex();
+  // A file whose data could not be committed when it was closed is no better than a failed write.
+  if (!file.Close()) fetch.output.writeFailed = true;
+  if (board) AddBytesDone(*board, -(int64_t)fetch.bytesReceived);
+
+  bool judgedByContent = status == 200 || (status == -2 && fetch.decoder.failed());
+  if (status == -2 && !fetch.decoder.failed()) {
+    platform::DeleteRegularFile(temporaryPath);
+    return -2;
+  }
+  std::u16string reason;
+  if (!judgedByContent && status < 0) {
+    reason = Utf8ToWide(transportError);
+  } else if (!judgedByContent) {
+    reason = ServerAnsweredText(status);
+  } else if (fetch.output.writeFailed) {
+    reason = std::u16string(kDiskWriteFailed);
+  } else if (!fetch.decoder.ended() || fetch.output.bytesWritten != expectedSize || digest != expectedSha256) {
+    reason = std::u16string(kDownloadDamaged);
+  }
+  if (!reason.empty()) {
+    platform::DeleteRegularFile(temporaryPath);
+    *error = std::move(reason);
+    return 0;
+  }
+
+  // Read-only, hidden or system flags of the old file would stop the rename.
+  platform::MakeAttributesNormal(targetPath);
+  if (platform::MoveReplacing(temporaryPath, targetPath)) return 1;
+  std::u16string systemError = SystemErrorWithCode();
+  platform::DeleteRegularFile(temporaryPath);
+  *error = std::u16string(kCannotReplace) + targetPath + u": " + systemError + std::u16string(kCannotReplaceHint);
+  return 0;
+}

@@ -1,0 +1,83 @@
+#include "pipeline/self_update.h"
+
+#include "pipeline/file_fetch.h"
+#include "pipeline/file_hash.h"
+#include "pipeline/messages.h"
+#include "pipeline/sha256.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "support/format.h"
+#include "support/json.h"
+#include "support/launcher_version.h"
+#include "support/log.h"
+#include "support/paths.h"
+
+namespace {
+
+struct LauncherRecord {
+  int64_t version = 0;
+  std::string sha256;
+  int64_t size = 0;
+  std::string file;  // below "launcher/" on the server, without ".gz"
+};
+
+// False when the record is missing, damaged or announces nothing this launcher could install.
+bool ReadLauncherRecord(HttpsConnection& connection, const ParsedUrl& url, LauncherRecord* record) {
+  std::string body;
+  std::string error;
+  if (connection.Get(url, "launcher/legacy.json", DocumentBodySink, &body, &error) != 200) return false;
+  JsonValue root;
+  if (!ParseDocument(body.data(), body.size(), &root) || root.kind != JsonKind::Object) return false;
+  record->version = root.GetInteger("version");
+  record->sha256 = root.GetString("sha256");
+  record->size = root.GetInteger("size");
+  record->file = root.GetString("file");
+  return record->version > LauncherVersion && record->sha256.size() == kDigestTextLength && record->size > 0 &&
+         !record->file.empty();
+}
+
+// Moves the running executable aside and the new one into its place; on failure the launcher
+// is left under its own name and no ".new" remains.
+bool SwapExecutables(const std::u16string& launcherPath) {
+  std::u16string newPath = launcherPath + kNewLauncherSuffix;
+  std::u16string oldPath = launcherPath + kOldLauncherSuffix;
+  // A read-only leftover could be neither deleted nor replaced.
+  platform::MakeAttributesNormal(oldPath);
+  platform::DeleteRegularFile(oldPath);
+  if (!platform::MoveReplacing(launcherPath, oldPath)) {
+    platform::DeleteRegularFile(newPath);
+    return false;
+  }
+  if (!platform::MoveReplacing(newPath, launcherPath)) {
+    platform::MoveReplacing(oldPath, launcherPath);
+    platform::DeleteRegularFile(newPath);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckSelfUpdate(HttpsConnection& connection, const ParsedUrl& url, const UpdateSessionParams& params) {
+  if (!url.secure) return false;
+  LauncherRecord record;
+  if (!ReadLauncherRecord(connection, url, &record)) return false;
+  std::string runningDigest;
+  // The running file already is the published build, whatever number it was built with.
+  if (HashFileSha256(params.launcherPath, &runningDigest, nullptr) && runningDigest == record.sha256) return false;
+
+  LogLine(std::u16string(kLogSelfUpdate) + FormatInteger(record.version));
+  SetStatus(*params.board, kStatusUpdatingLauncher);
+  SetPhase(*params.board, UpdatePhase::UpdatingLauncher);
+  std::u16string error;
+  std::string requestPath = "launcher/" + PercentEncodePath(record.file) + ".gz";
+  // No board: the launcher's own download is neither shown in the progress nor cancellable.
+  if (FetchFile(connection, url, requestPath, params.launcherPath + kNewLauncherSuffix, (uint64_t)record.size,
+                record.sha256, nullptr, &error) != 1) {
+    return false;
+  }
+  if (!SwapExecutables(params.launcherPath)) return false;
+  std::u16string commandLine = u"\"" + params.launcherPath + u"\" " + kAfterUpdateSwitch;
+  // When the start fails the new build stays in place for the next start of the launcher.
+  return platform::StartProcess(params.launcherPath, commandLine, params.installDir);
+}

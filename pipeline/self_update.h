@@ -1,0 +1,20 @@
+// The launcher's own update: "launcher/legacy.json" on the update server announces a build; when
+// it is newer than this one (and the running file is not already that build), the new executable
+// is fetched beside the running one as ".new", swapped in by two renames (the running one becomes
+// ".old") and started with "--after-update". Nothing that goes wrong here fails the session.
+#pragma once
+
+#include "engine/session_records.h"
+#include "net/https_connection.h"
+#include "net/url.h"
+
+// The switch the new launcher is started with.
+inline constexpr char16_t kAfterUpdateSwitch[] = u"--after-update";
+// Beside the running executable: the verified new build before the swap, the old one after it.
+inline constexpr char16_t kNewLauncherSuffix[] = u".new";
+inline constexpr char16_t kOldLauncherSuffix[] = u".old";
+
+// True only when a new launcher process was started; the caller then ends the session. A program
+// that starts another is taken only from a server whose certificate was checked: over a plain
+// "http://" base URL there is never a self-update.
+bool CheckSelfUpdate(HttpsConnection& connection, const ParsedUrl& url, const UpdateSessionParams& params);

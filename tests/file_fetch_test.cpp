@@ -1,0 +1,198 @@
+#include "pipeline/file_fetch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "helpers/served_files.h"
+#include "helpers/temp_folder.h"
+#include "helpers/test_servers.h"
+#include "pipeline/messages.h"
+#include "platform/file_sharing.h"
+#include "platform/files.h"
+#include "support/text.h"
+
+namespace {
+
+constexpr char kSite[] = "fetch";
+constexpr char16_t kUntouched[] = u"untouched";
+constexpr char kOldTarget[] = "the target before the download";
+
+std::string GoodPlain() {
+  std::string plain;
+  for (int i = 0; i < 20000; ++i) plain += "file " + std::to_string(i * 7919 % 10007) + "\n";
+  return plain;
+}
+
+class FileFetch : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    good_ = GoodPlain();
+    ServeGzip(servers_.www, kSite, "files/good.bin", good_);
+    ASSERT_TRUE(site_.Parse(SiteUrlText(true, servers_.https, kSite)));
+    ASSERT_TRUE(fault_.Parse("http://127.0.0.1:" + std::to_string(servers_.scripted) + "/"));
+    ResetBoard(board_);
+  }
+
+  int32_t Fetch(const ParsedUrl& url, const std::string& requestPath, const std::u16string& target, uint64_t size,
+                const std::string& sha256, StatusBoard* board, std::u16string* error) {
+    HttpsConnection connection(anchors_);
+    return FetchFile(connection, url, requestPath, target, size, sha256, board, error);
+  }
+
+  bool TemporaryLeft(const std::u16string& target) { return platform::PathExists(target + u".crvdl"); }
+
+  std::string good_;
+  ParsedUrl site_;
+  ParsedUrl fault_;
+  StatusBoard board_;
+  TempFolder folder_;
+};
+
+TEST_F(FileFetch, ResultsAndReasons) {
+  std::string fault = FaultPlain();
+  std::u16string damaged(kDownloadDamaged);
+  struct Case {
+    const char* name;
+    bool fromFaultServer;
+    std::string requestPath;
+    uint64_t size;
+    std::string sha256;
+    int32_t result;
+    std::u16string message;  // for result 0
+  } cases[] = {
+      {"good file", false, "files/good.bin.gz", good_.size(), DigestOf(good_), 1, u""},
+      {"missing file", false, "files/missing.bin.gz", good_.size(), DigestOf(good_), 0, u"el servidor respondió 404"},
+      {"one byte more than expected", false, "files/good.bin.gz", good_.size() - 1,
+       DigestOf(good_.substr(0, good_.size() - 1)), 0, damaged},
+      {"one byte less than expected", false, "files/good.bin.gz", good_.size() + 1, DigestOf(good_ + "x"), 0, damaged},
+      {"right size, wrong digest", false, "files/good.bin.gz", good_.size(), DigestOf("other"), 0, damaged},
+      {"HTTP/1.0 body ended by the close", true, "gz-close.gz", fault.size(), DigestOf(fault), 1, u""},
+      {"chunked body", true, "gz-chunked.gz", fault.size(), DigestOf(fault), 1, u""},
+      {"second member and garbage after the first", true, "gz-second-member.gz", fault.size(), DigestOf(fault), 1,
+       u""},
+      {"body cut short", true, "gz-short.gz", fault.size(), DigestOf(fault), 0, u"Se cortó la descarga"},
+      {"deflate stream unfinished", true, "gz-truncated.gz", fault.size(), DigestOf(fault), 0, damaged},
+      {"corrupt deflate data", true, "gz-corrupt.gz", fault.size(), DigestOf(fault), 0, damaged},
+      {"not gzip method 8", true, "gz-bad-method.gz", fault.size(), DigestOf(fault), 0, damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string target = folder_.Child(u"Data\\target.bin");
+    WriteTestFile(target, kOldTarget);
+    ResetBoard(board_);
+    std::u16string error = kUntouched;
+    int32_t result = Fetch(c.fromFaultServer ? fault_ : site_, c.requestPath, target, c.size, c.sha256, &board_, &error);
+    EXPECT_EQ(result, c.result);
+    if (c.result == 1) {
+      EXPECT_EQ(error, kUntouched);
+      EXPECT_TRUE(ReadTestFile(target) == (c.fromFaultServer ? fault : good_));
+    } else {
+      EXPECT_EQ(WideToUtf8(error), WideToUtf8(c.message));
+      EXPECT_EQ(ReadTestFile(target), kOldTarget);
+    }
+    EXPECT_FALSE(TemporaryLeft(target));
+    // The attempt's own bytes are taken back; the caller adds the listed size.
+    EXPECT_EQ(board_.bytesDone.load(), 0);
+  }
+}
+
+TEST_F(FileFetch, InstallsWhereAPlainCopyCouldNot) {
+  struct Case {
+    const char* name;
+    std::u16string target;
+    bool readOnlyTarget;
+    bool readOnlyLeftover;
+  } cases[] = {
+      {"folders that do not exist yet", u"New\\Deeper\\Still\\file.bin", false, false},
+      {"read-only target", u"readonly.bin", true, false},
+      {"read-only leftover of an interrupted run", u"leftover.bin", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string target = folder_.Child(c.target);
+    if (c.readOnlyTarget) {
+      WriteTestFile(target, kOldTarget);
+      ASSERT_TRUE(platform::MarkReadOnly(target));
+    }
+    if (c.readOnlyLeftover) {
+      WriteTestFile(target + u".crvdl", "half a download from before, longer than nothing");
+      ASSERT_TRUE(platform::MarkReadOnly(target + u".crvdl"));
+    }
+    std::u16string error;
+    ASSERT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), 1)
+        << WideToUtf8(error);
+    EXPECT_TRUE(ReadTestFile(target) == good_);
+    platform::PathInfo info;
+    ASSERT_TRUE(platform::GetPathInfo(target, &info));
+    EXPECT_FALSE(info.readOnly);
+    EXPECT_FALSE(TemporaryLeft(target));
+  }
+}
+
+TEST_F(FileFetch, CancelStopsTheTransferWithoutAMessage) {
+  std::u16string target = folder_.Child(u"target.bin");
+  WriteTestFile(target, kOldTarget);
+  board_.cancelRequested = 1;
+  std::u16string error = kUntouched;
+  EXPECT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), -2);
+  EXPECT_EQ(error, kUntouched);
+  EXPECT_EQ(ReadTestFile(target), kOldTarget);
+  EXPECT_FALSE(TemporaryLeft(target));
+  EXPECT_EQ(board_.bytesDone.load(), 0);
+  // Without a board nothing can cancel the attempt.
+  EXPECT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), nullptr, &error), 1);
+  EXPECT_TRUE(ReadTestFile(target) == good_);
+}
+
+TEST_F(FileFetch, PathsLongerThanTheOldWindowsLimit) {
+  std::u16string target = folder_.path();
+  for (int i = 0; i < 5; ++i) target += u"\\folder-" + std::u16string(52, (char16_t)(u'a' + i));
+  target += u"\\a file with a long name in a deep folder.bin";
+  ASSERT_GT(target.size(), 300u);
+  for (int round = 0; round < 2; ++round) {  // a new file, then one replaced
+    std::u16string error;
+    ASSERT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), 1)
+        << WideToUtf8(error);
+    EXPECT_TRUE(ReadTestFile(target) == good_);
+    EXPECT_FALSE(TemporaryLeft(target));
+  }
+}
+
+TEST_F(FileFetch, TemporaryThatCannotBeCreated) {
+  std::u16string target = folder_.Child(u"target.bin");
+  WriteTestFile(target, kOldTarget);
+  ASSERT_TRUE(platform::CreateFolder(target + u".crvdl"));
+  std::u16string error;
+  EXPECT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), 0);
+  std::u16string lead = u"No se pudo crear " + target + u".crvdl: ";
+  EXPECT_EQ(WideToUtf8(error.substr(0, lead.size())), WideToUtf8(lead));
+  EXPECT_EQ(error.back(), u')');  // the system's text ends with its code
+  EXPECT_EQ(ReadTestFile(target), kOldTarget);
+  platform::PathInfo info;
+  ASSERT_TRUE(platform::GetPathInfo(target + u".crvdl", &info));  // not this attempt's to delete
+  EXPECT_TRUE(info.isDirectory);
+}
+
+TEST_F(FileFetch, TargetHeldOpenByTheGame) {
+  if (!platform::ShareModesAreEnforced()) {
+    GTEST_SKIP() << "this system has no share modes: a file another program holds open is still replaced";
+  }
+  std::u16string target = folder_.Child(u"Main.exe");
+  WriteTestFile(target, kOldTarget);
+  platform::UnsharedFile game;
+  ASSERT_TRUE(game.Open(target));
+  std::u16string error;
+  EXPECT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), 0);
+  std::u16string lead = u"No se pudo reemplazar " + target + u": ";
+  EXPECT_EQ(WideToUtf8(error.substr(0, lead.size())), WideToUtf8(lead));
+  EXPECT_NE(error.find(u"). ¿Está abierto el juego? Cerralo y volvé a intentar."), std::u16string::npos)
+      << WideToUtf8(error);
+  EXPECT_FALSE(TemporaryLeft(target));
+  game.Close();
+  EXPECT_EQ(ReadTestFile(target), kOldTarget);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "pipeline/self_update.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "helpers/served_files.h"
+#include "helpers/temp_folder.h"
+#include "helpers/test_servers.h"
+#include "platform/file_sharing.h"
+#include "platform/files.h"
+#include "support/log.h"
+#include "support/text.h"
+#include "support/work_files.h"
+
+namespace {
+
+constexpr char kOldLauncher[] = "the launcher that is running now";
+constexpr char kFileName[] = "Corvane Launcher.exe";  // requested with %20 for the space
+
+std::string Record(const std::string& version, const std::string& sha256, const std::string& size,
+                   const std::string& file) {
+  return "{\"version\": " + version + ", \"sha256\": \"" + sha256 + "\", \"size\": " + size + ", \"file\": \"" + file +
+         "\"}";
+}
+
+// Backslashes for slashes, so a POSIX path and its local form compare equal.
+std::string Normalized(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+class SelfUpdate : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ResetBoard(board_);
+    params_.board = &board_;
+    params_.installDir = install_.path();
+    params_.launcherPath = install_.Child(u"Corvane Launcher.exe");
+    params_.anchors = anchors_;
+    platform::CreateFolder(WorkFolderPath(install_.path()));
+    WriteTestFile(params_.launcherPath, kOldLauncher);
+  }
+
+  // Publishes the record and the new build under their own site.
+  void Publish(const std::string& site, const std::string& record, const std::string& build) {
+    if (!record.empty()) ServeFile(servers_.www, site, "launcher/legacy.json", record);
+    ServeGzip(servers_.www, site, std::string("launcher/") + kFileName, build);
+  }
+
+  bool Check(const std::string& site, bool secure) {
+    ParsedUrl url;
+    EXPECT_TRUE(url.Parse(SiteUrlText(secure, secure ? servers_.https : servers_.http, site)));
+    HttpsConnection connection(anchors_);
+    return CheckSelfUpdate(connection, url, params_);
+  }
+
+  bool Logged(const std::string& line) {
+    std::string log = ReadTestFile(WorkFilePath(install_.path(), kLogFileName));
+    return log.find(" " + line + "\r\n") != std::string::npos;
+  }
+
+  bool Exists(const char16_t* suffix) { return platform::PathExists(params_.launcherPath + suffix); }
+
+  StatusBoard board_;
+  UpdateSessionParams params_;
+  TempFolder install_;
+};
+
+TEST_F(SelfUpdate, NothingUsableMeansNoUpdate) {
+  std::string build = "a new launcher build";
+  std::string sha = DigestOf(build);
+  std::string size = std::to_string(build.size());
+  struct Case {
+    const char* name;
+    std::string record;  // empty: none published
+    bool secure;
+    bool downloadTried;  // logged and shown before the download
+  } cases[] = {
+      {"version 2", Record("2", sha, size, kFileName), true, false},
+      {"version 1", Record("1", sha, size, kFileName), true, false},
+      {"version as a string", Record("\"3\"", sha, size, kFileName), true, false},
+      {"digest of 63 characters", Record("3", sha.substr(1), size, kFileName), true, false},
+      {"digest of 65 characters", Record("3", sha + "0", size, kFileName), true, false},
+      {"size 0", Record("3", sha, "0", kFileName), true, false},
+      {"empty file name", Record("3", sha, size, ""), true, false},
+      {"no record published", "", true, false},
+      {"record that is not JSON", "version 3", true, false},
+      {"record that is not an object", "[3]", true, false},
+      {"the running file already is that build", Record("3", DigestOf(kOldLauncher), size, kFileName), true, false},
+      {"plain http base URL", Record("3", sha, size, kFileName), false, false},
+      {"download one byte short", Record("3", sha, std::to_string(build.size() + 1), kFileName), true, true},
+      {"digest that does not match", Record("3", DigestOf("other"), size, kFileName), true, true},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string site = "selfupdate-no-" + std::to_string(row++);
+    Publish(site, c.record, build);
+    LogOpen(install_.path());
+    ResetBoard(board_);
+    EXPECT_FALSE(Check(site, c.secure));
+    EXPECT_EQ(ReadTestFile(params_.launcherPath), kOldLauncher);
+    EXPECT_FALSE(Exists(u".new"));
+    EXPECT_FALSE(Exists(u".new.crvdl"));
+    EXPECT_FALSE(Exists(u".old"));
+    EXPECT_EQ(Logged("autoactualizacion: v3"), c.downloadTried);
+    EXPECT_EQ(GetPhase(board_), c.downloadTried ? UpdatePhase::UpdatingLauncher : UpdatePhase::Connecting);
+    EXPECT_EQ(WideToUtf8(GetStatus(board_)), c.downloadTried ? "Actualizando el launcher..." : "Conectando...");
+  }
+}
+
+TEST_F(SelfUpdate, NewBuildIsSwappedInAndStarted) {
+  std::string build = ReadTestFile(UnixPathToLocal(CORVANE_TEST_CHILD));
+  ASSERT_FALSE(build.empty()) << CORVANE_TEST_CHILD;
+  Publish("selfupdate-yes", Record("3", DigestOf(build), std::to_string(build.size()), kFileName), build);
+  // A read-only leftover of an earlier update is no obstacle.
+  WriteTestFile(params_.launcherPath + u".old", "the build before the last update");
+  ASSERT_TRUE(platform::MarkReadOnly(params_.launcherPath + u".old"));
+  LogOpen(install_.path());
+
+  ASSERT_TRUE(Check("selfupdate-yes", true));
+  EXPECT_TRUE(ReadTestFile(params_.launcherPath) == build);
+  EXPECT_EQ(ReadTestFile(params_.launcherPath + u".old"), kOldLauncher);
+  EXPECT_FALSE(Exists(u".new"));
+  EXPECT_FALSE(Exists(u".new.crvdl"));
+  EXPECT_TRUE(Logged("autoactualizacion: v3"));
+  EXPECT_EQ(GetPhase(board_), UpdatePhase::UpdatingLauncher);
+
+  // The new process writes how it was started into its current folder, the installation.
+  std::u16string recorded = install_.Child(u"command-line.txt");
+  for (int i = 0; i < 300 && !platform::PathExists(recorded); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(platform::PathExists(recorded)) << "the new launcher did not start";
+  std::string lines = ReadTestFile(recorded);
+  std::string first = lines.substr(0, lines.find('\n'));
+  EXPECT_EQ(Normalized(first), Normalized(WideToUtf8(params_.launcherPath)));
+  EXPECT_EQ(lines.substr(first.size()), "\n--after-update\n");
+  // Let the new process end before the folder is removed; a running program cannot be deleted.
+  for (int i = 0; i < 100 && !platform::DeleteRegularFile(params_.launcherPath); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+}  // namespace

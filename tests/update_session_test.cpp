@@ -1,0 +1,460 @@
+// Whole update sessions against releases made by corvane-publish: served by nginx as they are, and
+// by the scripted server with faults in their framing. Every session starts from a real folder on
+// disk and is judged by the folder, the cache file, the log and the board.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/messages.h"
+#include "engine/update_session.h"
+#include "helpers/temp_folder.h"
+#include "helpers/test_servers.h"
+#include "net/messages.h"
+#include "pipeline/sha256.h"
+#include "platform/folders.h"
+#include "support/format.h"
+#include "support/log.h"
+#include "support/paths.h"
+#include "support/text.h"
+#include "support/work_files.h"
+#include "tools/publish/release_publish.h"
+
+namespace {
+
+std::string Digest(const std::string& bytes) {
+  Sha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  return hash.FinishHex();
+}
+
+// Bytes that compress a little, like most game data.
+std::string GameBytes(size_t size, uint32_t seed) {
+  std::string bytes;
+  bytes.reserve(size);
+  for (size_t i = 0; i < size; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes.push_back(i % 4 ? (char)(seed >> 16) : 'Q');
+  }
+  return bytes;
+}
+
+std::string U8(std::u16string_view text) { return WideToUtf8(text); }
+
+// Every file below the folder, by "/"-separated relative path.
+void ListTree(const std::u16string& folder, const std::string& prefix, std::map<std::string, std::u16string>* out) {
+  std::vector<platform::FolderEntry> entries;
+  if (!platform::ListFolder(folder, &entries)) return;
+  for (const platform::FolderEntry& entry : entries) {
+    std::string name = prefix + U8(entry.name);
+    if (entry.kind == platform::FolderEntryKind::Folder) {
+      ListTree(folder + u"\\" + entry.name, name + "/", out);
+    } else {
+      (*out)[name] = folder + u"\\" + entry.name;
+    }
+  }
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+uint64_t gFakeFreeBytes = 0;
+bool FakeFreeSpace(const std::u16string&, uint64_t* bytes) {
+  *bytes = gFakeFreeBytes;
+  return true;
+}
+
+class UpdateSessionTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // One folder of nginx's per test, named after this test's scratch folder, which is unique.
+    std::u16string scratch = temp_.path();
+    release_ = U8(scratch.substr(scratch.find_last_of(u"\\/") + 1));
+    published_ = servers_.www + u"\\" + Utf8ToWide(release_);
+  }
+  void TearDown() override {
+    // A session started on its own thread must not outlive the records it was given.
+    WaitForUpdateSession(60000);
+    if (!published_.empty()) platform::RemoveTree(published_);
+  }
+
+  std::u16string Game() const { return temp_.Child(u"game"); }
+  std::u16string Install() const { return temp_.Child(u"install"); }
+
+  void Put(const std::string& path, const std::string& bytes) {
+    std::u16string local;
+    ASSERT_TRUE(ManifestPathToLocal(Game(), path, &local)) << path;
+    WriteTestFile(local, bytes);
+    files_[path] = bytes;
+  }
+  void Remove(const std::string& path) {
+    std::u16string local;
+    ASSERT_TRUE(ManifestPathToLocal(Game(), path, &local));
+    ASSERT_TRUE(platform::DeleteRegularFile(local)) << path;
+    files_.erase(path);
+  }
+  std::u16string Installed(const std::string& path) const {
+    std::u16string local;
+    EXPECT_TRUE(ManifestPathToLocal(Install(), path, &local)) << path;
+    return local;
+  }
+
+  void Publish(int64_t version) {
+    PublishOptions options;
+    options.gameFolder = Game();
+    options.outFolder = published_;
+    options.version = version;
+    options.jobs = 2;
+    PublishReport report;
+    ASSERT_TRUE(PublishRelease(options, nullptr, &report)) << report.error;
+  }
+
+  // Served by nginx as published, or by the scripted server in the given framing.
+  std::string NginxUrl() const { return "http://127.0.0.1:" + std::to_string(servers_.http) + "/" + release_ + "/"; }
+  std::string ScriptedUrl(const std::string& mode) const {
+    return "http://127.0.0.1:" + std::to_string(servers_.scripted) + "/release/" + mode + "/" + release_ + "/";
+  }
+
+  UpdateSessionParams Params(const std::string& baseUrl) {
+    platform::CreateFolder(Install());
+    UpdateSessionParams params;
+    params.board = &board_;
+    params.installDir = Install();
+    params.baseUrl = baseUrl;
+    params.anchors = anchors_;
+    params.readTimeoutMs = 10000;
+    return params;
+  }
+
+  // One whole session on this thread.
+  void Run(const std::string& baseUrl) { RunWith(Params(baseUrl)); }
+  void RunWith(UpdateSessionParams params) {
+    platform::CreateFolder(Install());
+    ResetBoard(board_);
+    RunUpdateSession(params);
+  }
+
+  std::string Log() const { return ReadTestFile(WorkFilePath(Install(), kLogFileName)); }
+  std::string CacheFile() const {
+    std::u16string path = CacheFilePath(Install());
+    return platform::PathExists(path) ? ReadTestFile(path) : std::string();
+  }
+  std::string Error() { return U8(GetError(board_)); }
+
+  // The installation holds every published file with its bytes, and nothing half-downloaded.
+  void ExpectInstalled() {
+    for (const auto& [path, bytes] : files_) {
+      std::u16string local = Installed(path);
+      ASSERT_TRUE(platform::PathExists(local)) << path;
+      EXPECT_TRUE(ReadTestFile(local) == bytes) << path;
+    }
+    ExpectNoTemporaries();
+  }
+  void ExpectNoTemporaries() {
+    std::map<std::string, std::u16string> tree;
+    ListTree(Install(), "", &tree);
+    for (const auto& [path, local] : tree) EXPECT_EQ(path.find(".crvdl"), std::string::npos) << path;
+  }
+
+  TempFolder temp_;
+  std::string release_;
+  std::u16string published_;
+  std::map<std::string, std::string> files_;
+  StatusBoard board_;
+};
+
+TEST_F(UpdateSessionTest, EmptyFolderIsBroughtUpToDateAndASecondRunDoesNothing) {
+  Put("Main.exe", GameBytes(70000, 1));
+  Put("empty.txt", "");
+  Put("Data/Sub/mapa 1.map", GameBytes(300000, 2));
+  Put("Música/ñandú.ogg", GameBytes(5000, 3));
+  Put("Carpeta con espacios/100% seguro+más #1.txt", "nombres raros");
+  Put("Data/Sub/Deep/x y/z#%+ñ.dat", GameBytes(20000, 4));
+  for (int i = 0; i < 24; ++i) Put("Data/Pack/p" + std::to_string(i) + ".bin", GameBytes(1000 + 977 * i, 10 + i));
+  Publish(7);
+
+  Run(NginxUrl());
+  ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+  EXPECT_EQ(U8(GetStatus(board_)), U8(kStatusUpToDate));
+  EXPECT_EQ(board_.patchVersion.load(), 7);
+  EXPECT_EQ(board_.filesUpdated.load(), (int32_t)files_.size());
+  EXPECT_EQ(board_.filesDone.load(), (int32_t)files_.size());
+  EXPECT_EQ(board_.bytesDone.load(), board_.bytesTotal.load());
+  ExpectInstalled();
+  EXPECT_EQ(CacheFile().substr(0, 3), "v7\n");
+  EXPECT_EQ(Count(CacheFile(), "\n"), files_.size() + 1);
+
+  std::string n = std::to_string(files_.size());
+  std::string log = Log();
+  std::vector<std::string> lines = {
+      "Launcher Win7 v2 carpeta=" + U8(Install()) + " url=" + NginxUrl() + "\r\n",
+      "manifest v7, " + n + " archivos\r\n",
+      "verificado: faltan " + n + " archivos (0 MB comprimidos), borrados 0\r\n",
+      "listo: parche v7, bajados " + n + ", borrados 0\r\n",
+  };
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    at = log.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+    if (at == std::string::npos) at = 0;
+  }
+  EXPECT_EQ(Count(log, "\r\n"), lines.size()) << log;
+
+  // Only the cache can vouch for a file without reading it. A file changed behind the cache's
+  // back, with its record made to match, is taken on the cache's word: nothing was hashed.
+  std::u16string trusted = Installed("Data/Sub/mapa 1.map");
+  WriteTestFile(trusted, GameBytes(300000, 99));
+  uint64_t size = 0, writeTime = 0;
+  ASSERT_TRUE(GetFileSizeAndTime(trusted, &size, &writeTime));
+  VerificationCache cache;
+  LoadCache(Install(), &cache);
+  cache["Data/Sub/mapa 1.map"].writeTime = writeTime;
+  SaveCache(Install(), cache, 7);
+
+  Run(NginxUrl());
+  ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+  EXPECT_EQ(board_.filesUpdated.load(), 0);
+  EXPECT_NE(Log().find("verificado: faltan 0 archivos (0 MB comprimidos), borrados 0\r\n"), std::string::npos);
+  EXPECT_EQ(ReadTestFile(trusted), GameBytes(300000, 99));
+  EXPECT_EQ(CacheFile().substr(0, 3), "v7\n");
+}
+
+TEST_F(UpdateSessionTest, ChangedDeletedAndDamagedFilesArePutRight) {
+  Put("a.txt", "first");
+  Put("Data/changed.bin", GameBytes(40000, 1));
+  Put("Data/retired.bin", GameBytes(1000, 2));
+  Put("Data/damaged.bin", GameBytes(30000, 3));
+  Put("Data/same size.bin", GameBytes(30000, 4));
+  Publish(1);
+  Run(NginxUrl());
+  ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+
+  Put("Data/changed.bin", GameBytes(45000, 5));
+  Remove("Data/retired.bin");
+  Publish(2);
+  WriteTestFile(Installed("Data/damaged.bin"), "short");
+  std::string sameSize = GameBytes(30000, 4);
+  sameSize[100] ^= 1;  // a flipped bit that only the digest sees, in a file the cache does not vouch for
+  WriteTestFile(Installed("Data/same size.bin"), sameSize);
+
+  Run(NginxUrl());
+  ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+  EXPECT_EQ(board_.filesUpdated.load(), 3);
+  EXPECT_EQ(board_.filesDeleted.load(), 1);
+  EXPECT_FALSE(platform::PathExists(Installed("Data/retired.bin")));
+  ExpectInstalled();
+  EXPECT_NE(Log().find("listo: parche v2, bajados 3, borrados 1\r\n"), std::string::npos) << Log();
+  EXPECT_EQ(CacheFile().find("Data/retired.bin"), std::string::npos);
+}
+
+TEST_F(UpdateSessionTest, AFileTheServerDoesNotHaveFailsTheSessionAndKeepsTheOthers) {
+  for (int i = 0; i < 6; ++i) Put("f" + std::to_string(i) + ".bin", GameBytes(5000, i));
+  Put("Data/falta ñ.bin", GameBytes(5000, 9));
+  Publish(3);
+  ASSERT_TRUE(platform::DeleteRegularFile(PublishedGzipPath(published_, "Data/falta ñ.bin")));
+
+  Run(NginxUrl());
+  EXPECT_EQ(board_.phase.load(), UpdatePhase::Failed);
+  EXPECT_EQ(Error(), "No se pudo bajar Data/falta ñ.bin: el servidor respondió 404");
+  std::string log = Log();
+  EXPECT_EQ(Count(log, "reintento Data/falta ñ.bin: el servidor respondió 404\r\n"), 3u) << log;
+  EXPECT_EQ(Count(log, "ERROR: No se pudo bajar Data/falta ñ.bin: el servidor respondió 404\r\n"), 1u) << log;
+  EXPECT_EQ(log.find("listo: "), std::string::npos);
+  EXPECT_EQ(board_.patchVersion.load(), 0);
+  EXPECT_EQ(CacheFile().substr(0, 3), "v0\n");
+  files_.erase("Data/falta ñ.bin");
+  ExpectInstalled();
+  EXPECT_FALSE(platform::PathExists(Installed("Data/falta ñ.bin")));
+}
+
+// Bodies that decode wrongly, each in its own file; every worker gives up on its own file.
+TEST_F(UpdateSessionTest, DamagedDownloadsAreRefused) {
+  Put("corrupt.bin", GameBytes(20000, 1));
+  Put("too long.bin", GameBytes(20000, 2));
+  Put("wrong digest.bin", GameBytes(20000, 3));
+  Put("good.bin", GameBytes(20000, 4));
+  Publish(4);
+
+  // The same names published from altered bytes give gzips that are valid but wrong.
+  TempFolder other;
+  std::map<std::string, std::string> altered = {
+      {"too long.bin", GameBytes(20000, 2) + "!"},
+      {"wrong digest.bin", GameBytes(20000, 33)},
+  };
+  for (const auto& [path, bytes] : altered) WriteTestFile(other.Child(u"game\\" + Utf8ToWide(path)), bytes);
+  PublishOptions options;
+  options.gameFolder = other.Child(u"game");
+  options.outFolder = other.Child(u"out");
+  PublishReport report;
+  ASSERT_TRUE(PublishRelease(options, nullptr, &report)) << report.error;
+  for (const auto& [path, bytes] : altered) {
+    WriteTestFile(PublishedGzipPath(published_, path), ReadTestFile(PublishedGzipPath(options.outFolder, path)));
+  }
+  // A DEFLATE block of the reserved type 3 right after the 10-byte header.
+  std::string gz = ReadTestFile(PublishedGzipPath(published_, "corrupt.bin"));
+  gz[10] = 0x07;
+  WriteTestFile(PublishedGzipPath(published_, "corrupt.bin"), gz);
+
+  Run(NginxUrl());
+  EXPECT_EQ(board_.phase.load(), UpdatePhase::Failed);
+  std::string log = Log();
+  for (const char* path : {"corrupt.bin", "too long.bin", "wrong digest.bin"}) {
+    EXPECT_EQ(Count(log, std::string("reintento ") + path + ": el archivo bajó dañado\r\n"), 3u) << path << log;
+    EXPECT_EQ(Count(log, std::string("ERROR: No se pudo bajar ") + path + ": el archivo bajó dañado\r\n"), 1u)
+        << path;
+    EXPECT_FALSE(platform::PathExists(Installed(path))) << path;
+  }
+  EXPECT_EQ(ReadTestFile(Installed("good.bin")), files_["good.bin"]);
+  ExpectNoTemporaries();
+}
+
+TEST_F(UpdateSessionTest, ManifestFaults) {
+  Put("a.bin", GameBytes(1000, 1));
+  Publish(5);
+  std::u16string manifest = published_ + u"\\manifest.json";
+  std::string good = ReadTestFile(manifest);
+
+  struct Case {
+    const char* name;
+    std::string body;  // manifest.json as nginx serves it; empty: the published one
+    std::string url;
+    std::string error;
+  } cases[] = {
+      {"not JSON", "{\"files\": [", NginxUrl(), U8(kErrorManifestDamaged)},
+      {"root is an array", "[]", NginxUrl(), U8(kErrorManifestDamaged)},
+      {"no files", "{\"version\": 5}", NginxUrl(), U8(kErrorManifestDamaged)},
+      {"answered 500", "", ScriptedUrl("status500"), "No se pudo buscar actualizaciones: el servidor respondió 500"},
+      {"missing", "", NginxUrl() + "nowhere/", "No se pudo buscar actualizaciones: el servidor respondió 404"},
+      // One byte over the cap for documents held in memory.
+      {"too large", std::string(67108865, ' '), NginxUrl(),
+       "No se pudo buscar actualizaciones: " + U8(kManifestTooLarge)},
+      {"bad URL", "", "ftp://127.0.0.1/", U8(kErrorBadUrl)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteTestFile(manifest, c.body.empty() ? good : c.body);
+    Run(c.url);
+    EXPECT_EQ(board_.phase.load(), UpdatePhase::Failed);
+    EXPECT_EQ(Error(), c.error);
+    EXPECT_EQ(CacheFile(), "");
+    EXPECT_FALSE(platform::PathExists(Installed("a.bin")));
+  }
+}
+
+TEST_F(UpdateSessionTest, FramingsTheClientMustFollow) {
+  Put("a.bin", GameBytes(200000, 1));
+  Put("Data/b c.bin", GameBytes(70000, 2));
+  Put("empty", "");
+  Publish(6);
+  for (const char* mode : {"plain", "http10", "chunked"}) {
+    SCOPED_TRACE(mode);
+    platform::RemoveTree(Install());
+    Run(ScriptedUrl(mode));
+    EXPECT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    EXPECT_EQ(board_.filesUpdated.load(), 3);
+    ExpectInstalled();
+  }
+
+  platform::RemoveTree(Install());
+  Run(ScriptedUrl("cut"));
+  EXPECT_EQ(board_.phase.load(), UpdatePhase::Failed);
+  EXPECT_EQ(Error().find("No se pudo bajar "), 0u) << Error();
+  EXPECT_NE(Error().find(std::string(": ") + net_messages::kTransferCut), std::string::npos) << Error();
+  ExpectNoTemporaries();
+}
+
+TEST_F(UpdateSessionTest, FreeSpaceMustCoverTheFilesAndTheHeadroom) {
+  Put("a.bin", GameBytes(300000, 1));
+  Put("b.bin", GameBytes(1000, 2));
+  Publish(8);
+  UpdateSessionParams params = Params(NginxUrl());
+  params.freeSpace = FakeFreeSpace;
+  uint64_t needed = 301000 + 209715200;
+
+  gFakeFreeBytes = needed - 1;
+  RunWith(params);
+  EXPECT_EQ(board_.phase.load(), UpdatePhase::Failed);
+  EXPECT_EQ(Error(), "No hay espacio en el disco: hacen falta 0.2 GB y quedan 0.2 GB libres.");
+  EXPECT_EQ(CacheFile(), "");
+
+  gFakeFreeBytes = needed;
+  RunWith(params);
+  EXPECT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+  ExpectInstalled();
+}
+
+// A session waiting on a server that never answers: the caller's wait has a bound and returns
+// while the session still runs, and the session ends by itself at its read time-out.
+TEST_F(UpdateSessionTest, TheWaitForASessionHasABound) {
+  UpdateSessionParams params = Params("http://127.0.0.1:" + std::to_string(servers_.silent) + "/");
+  params.readTimeoutMs = 3000;
+  StartUpdateSessionWith(params);
+  board_.cancelRequested.store(1);  // the window closes; nothing arrives to be refused
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(WaitForUpdateSession(300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_TRUE(UpdateSessionRunning());
+  ASSERT_TRUE(WaitForUpdateSession(60000));
+  EXPECT_EQ(board_.phase.load(), UpdatePhase::Failed);
+  EXPECT_EQ(Error().find("No se pudo buscar actualizaciones: "), 0u) << Error();
+}
+
+// Waits until the running session reaches the phase (true) or ends first (false).
+bool AwaitPhase(StatusBoard& board, UpdatePhase phase) {
+  while (board.phase.load() != phase) {
+    if (WaitForUpdateSession(1)) return board.phase.load() == phase;
+  }
+  return true;
+}
+
+TEST_F(UpdateSessionTest, ACancelDuringVerificationSavesNoCache) {
+  // Files of the right size with no cache are hashed; 64 MiB of them keep the pass busy.
+  std::string manifest = "{\"version\":9,\"files\":[";
+  for (int i = 0; i < 8; ++i) {
+    std::string path = "big" + std::to_string(i) + ".bin";
+    std::string bytes(8 << 20, (char)('a' + i));
+    WriteTestFile(Installed(path), bytes);
+    manifest += std::string(i ? "," : "") + "{\"path\":\"" + path + "\",\"sha256\":\"" + Digest(bytes) +
+                "\",\"size\":" + std::to_string(bytes.size()) + ",\"csize\":1}";
+  }
+  WriteTestFile(published_ + u"\\manifest.json", manifest + "]}");
+
+  StartUpdateSessionWith(Params(NginxUrl()));
+  ASSERT_TRUE(AwaitPhase(board_, UpdatePhase::Verifying)) << Error();
+  board_.cancelRequested.store(1);
+  ASSERT_TRUE(WaitForUpdateSession(4000));
+  EXPECT_EQ(board_.phase.load(), UpdatePhase::Verifying);
+  EXPECT_LT(board_.filesDone.load(), 8);
+  EXPECT_EQ(CacheFile(), "");
+  EXPECT_EQ(Log().find("verificado: "), std::string::npos);
+}
+
+TEST_F(UpdateSessionTest, ACancelDuringDownloadsSavesTheCacheAsUnfinished) {
+  Put("small.bin", GameBytes(1000, 1));
+  for (int i = 0; i < 4; ++i) Put("Data/large" + std::to_string(i) + ".bin", GameBytes(2 << 20, 10 + i));
+  Publish(10);
+
+  // The scripted server trickles every gzip out, so the download phase lasts.
+  StartUpdateSessionWith(Params(ScriptedUrl("slow")));
+  ASSERT_TRUE(AwaitPhase(board_, UpdatePhase::Downloading)) << Error();
+  while (board_.bytesDone.load() == 0 && !WaitForUpdateSession(1)) {
+  }
+  board_.cancelRequested.store(1);
+  ASSERT_TRUE(WaitForUpdateSession(4000));
+  EXPECT_EQ(board_.phase.load(), UpdatePhase::Downloading);
+  EXPECT_EQ(GetError(board_), u"");
+  EXPECT_EQ(CacheFile().substr(0, 3), "v0\n");
+  EXPECT_EQ(Log().find("listo: "), std::string::npos);
+  ExpectNoTemporaries();
+}
+
+}  // namespace
