@@ -110,6 +110,19 @@ else
   cat "$logs/layers.log"
 fi
 
+# The registry and the options dialog, on a virtual display at 96 DPI. The Wine server that runs
+# the dialog must be one that starts with this display, so the previous one is waited out first.
+step "tests: options dialog and registry under wine"
+/usr/lib/wine/wineserver64 -w 2>/dev/null
+(cd "$build/win64/tests/win32" && xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+  "$WINE64" ./corvane_win32_tests.exe --gtest_color=no) > "$logs/tests-wine-dialog.log" 2>&1
+rc=$?
+/usr/lib/wine/wineserver64 -w 2>/dev/null
+grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$logs/tests-wine-dialog.log" | sort -u | head -40
+[ $rc -ne 0 ] && grep -E 'Failure' -A5 "$logs/tests-wine-dialog.log" | head -60
+count "$logs/tests-wine-dialog.log" $rc
+echo "screenshot of the options dialog: $build/win64/tests/win32/options_dialog.png"
+
 step "fuzz: json reader for ${fuzz_seconds}s"
 mkdir -p "$build/fuzz/corpus-json"
 if "$build/fuzz/fuzz/json_fuzz" -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 \

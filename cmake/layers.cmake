@@ -2,7 +2,7 @@
 # whose pattern matches a file owns it) and may include only from itself and the layers it names.
 # The check below runs before anything is compiled, so an include that runs the wrong way fails
 # the build instead of quietly tying two layers together.
-set(CORVANE_LAYERS platform support net records pipeline engine shell options)
+set(CORVANE_LAYERS platform support net records pipeline engine shell options win32ui)
 
 set(CORVANE_LAYER_platform_FILES platform/*)
 set(CORVANE_LAYER_platform_USES "")
@@ -32,6 +32,11 @@ set(CORVANE_LAYER_shell_USES engine pipeline records net support platform)
 
 set(CORVANE_LAYER_options_FILES options/*)
 set(CORVANE_LAYER_options_USES support platform)
+
+# What exists only on Windows (registry, dialogs) and the Windows tests' driver; built only there
+# (platform/win32/CMakeLists.txt), on top of the portable layers.
+set(CORVANE_LAYER_win32ui_FILES platform/win32/*)
+set(CORVANE_LAYER_win32ui_USES options shell engine pipeline records net support platform)
 
 # The files of one layer, relative to the source folder, sorted.
 function(corvane_layer_files layer out)

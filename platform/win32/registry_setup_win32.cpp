@@ -1,0 +1,26 @@
+#include "platform/win32/registry_setup.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/native_path.h"
+
+namespace driver {
+
+bool DeleteRegistryTree(std::u16string_view subkey) {
+  LONG result = RegDeleteTreeW(HKEY_CURRENT_USER, platform::W(std::u16string(subkey)));
+  return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
+bool CreateVolatileRegistryKey(std::u16string_view subkey) {
+  HKEY key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, platform::W(std::u16string(subkey)), 0, nullptr, REG_OPTION_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
+}
+
+}  // namespace driver

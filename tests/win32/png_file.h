@@ -1,0 +1,7 @@
+// Saving a screen picture as PNG, for a person to look at after the tests.
+#pragma once
+#include <string>
+
+#include "platform/win32/dialog_driver.h"
+
+bool WritePng(const std::u16string& path, const driver::Image& image);
