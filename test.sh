@@ -68,6 +68,19 @@ for exe in "$build"/win32/tests/corvane_tests.exe "$build"/win32/tools/corvane-p
   if [ -n "$foreign" ]; then echo "$exe needs DLLs outside Windows: $foreign"; failed=$((failed + 1)); fi
 done
 
+# The launcher players run: a 32-bit GUI program under 1.5 MB that needs only Windows' own DLLs.
+step "shipped launcher"
+launcher_exe=$build/win32/platform/win32/corvane-launcher.exe
+if ! file "$launcher_exe" | grep -q 'PE32 executable (GUI) Intel 80386'; then
+  echo "$launcher_exe is not a 32-bit GUI executable"; failed=$((failed + 1))
+elif [ "$(stat -c %s "$launcher_exe")" -ge 1572864 ]; then
+  echo "$launcher_exe is $(stat -c %s "$launcher_exe") bytes, not under 1.5 MB"; failed=$((failed + 1))
+else
+  foreign=$(i686-w64-mingw32-objdump -p "$launcher_exe" | awk '/DLL Name:/ { print $3 }' |
+    grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|comctl32|ws2_32|bcrypt|opengl32|msvcrt)\.dll$' || true)
+  if [ -n "$foreign" ]; then echo "$launcher_exe needs other DLLs: $foreign"; failed=$((failed + 1)); else passed=$((passed + 1)); fi
+fi
+
 # Servers the tests talk to (nginx, scripted fault servers) are started here, once for both test
 # programs, and stopped on every exit path.
 if [ -f tests/servers/start.sh ]; then
@@ -122,6 +135,7 @@ grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$logs/tests-wine-dialog.log" | sort -u 
 [ $rc -ne 0 ] && grep -E 'Failure' -A5 "$logs/tests-wine-dialog.log" | head -60
 count "$logs/tests-wine-dialog.log" $rc
 echo "screenshot of the options dialog: $build/win64/tests/win32/options_dialog.png"
+echo "pictures of the launcher at 96 DPI: $build/win64/tests/win32/launcher_*_96.png"
 
 step "fuzz: json reader for ${fuzz_seconds}s"
 mkdir -p "$build/fuzz/corpus-json"

@@ -1,0 +1,330 @@
+// corvane-launcher.exe as a player meets it, on a display: started from a folder of its own
+// against a release that nginx serves, read and clicked from outside, and photographed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "helpers/temp_folder.h"
+#include "helpers/test_servers.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/win32/dialog_driver.h"
+#include "png_file.h"
+#include "shell/folder_check.h"
+#include "shell/messages.h"
+#include "shell/startup.h"
+#include "shell/window_layout.h"
+#include "support/launcher_version.h"
+#include "support/text.h"
+#include "support/work_files.h"
+#include "tools/publish/release_publish.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;      // far beyond what a start or a close takes; only a hang reaches it
+constexpr int kSessionMs = 120000;  // a whole session on a busy machine
+constexpr int kYes = 6, kNo = 7;
+const std::u16string kClass = kWindowClassName;
+
+std::string U8(std::u16string_view text) { return WideToUtf8(text); }
+
+using Pixel = std::tuple<int, int, int>;
+Pixel Of(const Rgb& c) { return {c.r, c.g, c.b}; }
+
+// A picture of the main window with client-area coordinates.
+struct ClientPicture {
+  driver::Image image;
+  int offsetX = 0, offsetY = 0;  // where the client area starts in the picture
+  int width = 0, height = 0;     // of the client area
+  Pixel At(int x, int y) const {
+    size_t at = ((size_t)(y + offsetY) * image.width + (x + offsetX)) * 3;
+    return {image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]};
+  }
+  // Pixels within the rectangle no farther than tolerance from the colour in every channel.
+  int CountNear(const ScreenRect& r, const Rgb& colour, int tolerance) const {
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        auto [red, green, blue] = At(x, y);
+        if (std::abs(red - colour.r) <= tolerance && std::abs(green - colour.g) <= tolerance &&
+            std::abs(blue - colour.b) <= tolerance) {
+          ++count;
+        }
+      }
+    }
+    return count;
+  }
+};
+
+ClientPicture Photograph(driver::Window window, const std::string& name) {
+  ClientPicture picture;
+  picture.image = driver::CaptureWindow(window);
+  driver::Rect frame = driver::ScreenRect(window), client = driver::ClientScreenRect(window);
+  picture.offsetX = client.left - frame.left;
+  picture.offsetY = client.top - frame.top;
+  picture.width = client.right - client.left;
+  picture.height = client.bottom - client.top;
+  if (picture.image.width > 0) WritePng(platform::AbsolutePath(Utf8ToWide(name)), picture.image);
+  return picture;
+}
+
+class LauncherTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::u16string scratch = temp_.path();
+    release_ = U8(scratch.substr(scratch.find_last_of(u"\\/") + 1));
+    published_ = servers_.www + u"\\" + Utf8ToWide(release_);
+    launcherBytes_ = ReadTestFile(UnixPathToLocal(CORVANE_LAUNCHER_EXE));
+    ASSERT_FALSE(launcherBytes_.empty());
+  }
+  void TearDown() override {
+    for (driver::Program program : programs_) {
+      uint32_t code = 0;
+      if (!driver::WaitForExit(program, 0, &code)) {
+        for (int i = 0; i < 3 && driver::CountWindowsOfClass(kClass) > 0; ++i) {
+          driver::Window window = driver::WaitForWindowOfClass(kClass, 0);
+          if (window) driver::PostClose(window);
+          driver::WaitUntilGone(window, 2000);
+        }
+      }
+      driver::EndProgram(program);
+    }
+    if (!published_.empty()) platform::RemoveTree(published_);
+  }
+
+  std::u16string Folder(const std::u16string& name) const { return temp_.Child(name); }
+  std::u16string Game() const { return Folder(u"game"); }
+
+  // The launcher copied into a folder of its own.
+  std::u16string PlaceLauncher(const std::u16string& folder) {
+    platform::CreateFolder(folder);
+    std::u16string path = folder + u"\\corvane-launcher.exe";
+    WriteTestFile(path, launcherBytes_);
+    return path;
+  }
+  // The game: "Main.exe" writes its command line beside itself, and two data files.
+  void Publish() {
+    WriteTestFile(Game() + u"\\Main.exe", ReadTestFile(UnixPathToLocal(CORVANE_TEST_CHILD)));
+    WriteTestFile(Game() + u"\\Data\\uno.bin", std::string(300000, 'u'));
+    WriteTestFile(Game() + u"\\Data\\dos.bin", "dos");
+    PublishOptions options;
+    options.gameFolder = Game();
+    options.outFolder = published_;
+    options.version = 7;
+    options.jobs = 2;
+    PublishReport report;
+    ASSERT_TRUE(PublishRelease(options, nullptr, &report)) << report.error;
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(servers_.http) + "/" + release_ + "/"; }
+
+  driver::Program Start(const std::u16string& launcher, const std::string& url) {
+    driver::SetEnvironment(u"CORVANE_UPDATE_URL", Utf8ToWide(url));
+    driver::Program program = driver::StartProgram(launcher, u"", InstallDirOf(launcher));
+    EXPECT_NE(program, 0u);
+    if (program) programs_.push_back(program);
+    return program;
+  }
+
+  // Waits until the play button reads label and is (or is not) enabled.
+  static bool WaitForButton(driver::Window play, std::u16string_view label, bool enabled, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+      if (driver::Text(play) == label && driver::IsEnabled(play) == enabled) return true;
+      Sleep50();
+    }
+    return false;
+  }
+  static void Sleep50() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+  TempFolder temp_;
+  std::string release_;
+  std::u16string published_;
+  std::string launcherBytes_;
+  std::vector<driver::Program> programs_;
+};
+
+void ExpectControls(driver::Window window) {
+  driver::Rect client = driver::ClientScreenRect(window);
+  auto expected = PlaceControls(client.right - client.left, client.bottom - client.top, 96);
+  std::vector<driver::Window> controls = driver::Controls(window);
+  ASSERT_EQ(controls.size(), expected.size());
+  for (size_t i = 0; i < controls.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(driver::ClassName(controls[i]), i == 0 ? u"msctls_progress32" : u"Button");
+    EXPECT_EQ(driver::ControlId(controls[i]), expected[i].id);
+    if (i > 0 && i < 5) {
+      EXPECT_EQ(driver::Text(controls[i]), expected[i].text);
+    }
+    driver::Rect r = driver::ScreenRect(controls[i]);
+    EXPECT_EQ(r.left - client.left, expected[i].rect.left);
+    EXPECT_EQ(r.top - client.top, expected[i].rect.top);
+    EXPECT_EQ(r.right - client.left, expected[i].rect.right);
+    EXPECT_EQ(r.bottom - client.top, expected[i].rect.bottom);
+    EXPECT_TRUE(driver::IsVisible(controls[i]));
+  }
+}
+
+// The painting at 96 DPI, checked at points of its table.
+void ExpectPainting(const ClientPicture& shot, bool failed, bool playEnabled) {
+  ASSERT_GT(shot.image.width, 0);
+  EXPECT_EQ(shot.width, 620);
+  EXPECT_EQ(shot.height, 360);
+  EXPECT_EQ(shot.At(4, 4), Of(colours::kHeaderBand));
+  EXPECT_EQ(shot.At(610, 108), Of(colours::kHeaderBand));
+  EXPECT_EQ(shot.At(4, 112), Of(colours::kAccentLine));
+  EXPECT_EQ(shot.At(610, 113), Of(colours::kAccentLine));
+  EXPECT_EQ(shot.At(4, 114), Of(colours::kBackground));
+  EXPECT_EQ(shot.At(610, 250), Of(colours::kBackground));
+  EXPECT_EQ(shot.At(4, 355), Of(colours::kBackground));
+  // Gold title pixels inside the title's rectangle and none elsewhere in the header.
+  ScreenRect title{28, 22, 592, 70};
+  EXPECT_GT(shot.CountNear(title, colours::kGold, 24), 50);
+  EXPECT_EQ(shot.CountNear({0, 0, 620, 22}, colours::kGold, 24), 0);
+  EXPECT_EQ(shot.CountNear({0, 70, 620, 112}, colours::kGold, 24), 0);
+  EXPECT_EQ(shot.CountNear({0, 0, 28, 112}, colours::kGold, 24), 0);
+  // The status line in the error colour only after a failure.
+  ScreenRect status{28, 132, 592, 176};
+  EXPECT_EQ(shot.CountNear(status, colours::kErrorText, 16) > 10, failed);
+  EXPECT_EQ(shot.CountNear(status, colours::kStatusText, 16) > 10, !failed);
+  // The version line in the footer colour.
+  EXPECT_GT(shot.CountNear({28, 338, 592, 356}, colours::kFooter, 12), 10);
+  // The play button's fill, just inside its left edge, away from its text.
+  EXPECT_EQ(shot.At(428, 298), Of(playEnabled ? colours::kPlayFill : colours::kFooter));
+  if (playEnabled) {
+    EXPECT_EQ(shot.At(422, 298), Of(colours::kGold));
+  }
+  // A link button's fill and border.
+  EXPECT_EQ(shot.At(34, 299), Of(colours::kLinkFill));
+  EXPECT_EQ(shot.At(28, 299), Of(colours::kLinkBorder));
+}
+
+TEST_F(LauncherTest, FirstStartInstallsTheGameAndPlayStartsIt) {
+  ASSERT_EQ(driver::ScreenDpi(), 96);
+  Publish();
+  std::u16string install = Folder(u"Mi Juego");
+  std::u16string launcher = PlaceLauncher(install);
+  driver::Program program = Start(launcher, Url());
+  driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(driver::Text(window), kLauncherCaption);
+  driver::Window play = driver::Control(window, kIdPlay);
+  ASSERT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs)) << U8(driver::Text(play));
+  ExpectControls(window);
+  ClientPicture shot = Photograph(window, "launcher_uptodate_96.png");
+  ExpectPainting(shot, false, true);
+
+  for (const char16_t* path : {u"Main.exe", u"Data\\uno.bin", u"Data\\dos.bin"}) {
+    EXPECT_EQ(ReadTestFile(install + u"\\" + path), ReadTestFile(Game() + u"\\" + path)) << U8(path);
+  }
+
+  // Play: the graphics probe, then the game with its quoted path, in the installation folder.
+  driver::PostClick(play);
+  uint32_t code = 99;
+  bool ended = driver::WaitForExit(program, kWaitMs, &code);
+  if (!ended) {
+    // A driver below OpenGL 3.3 asks first; the game starts on Yes.
+    driver::Window question = driver::WaitForAnyDialog(kGraphicsCaption, 0);
+    ASSERT_NE(question, 0u) << "the launcher neither ended nor asked";
+    driver::PostClick(driver::Control(question, kYes));
+    ended = driver::WaitForExit(program, kWaitMs, &code);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(code, 0u);
+  std::string recorded;
+  for (int i = 0; i < 200 && !platform::PathExists(install + u"\\command-line.txt"); ++i) Sleep50();
+  recorded = ReadTestFile(install + u"\\command-line.txt");
+  EXPECT_EQ(recorded, U8(install) + "\\Main.exe\n");
+  std::string report = ReadTestFile(WorkFilePath(install, u"\\placa_video.txt"));
+  EXPECT_EQ(report.rfind("GL_VERSION=", 0), 0u) << report;
+  EXPECT_NE(report.find("\r\nGL_RENDERER="), std::string::npos) << report;
+}
+
+TEST_F(LauncherTest, AFailedSessionOffersARetryThatInstalls) {
+  std::u16string install = Folder(u"install");
+  std::u16string launcher = PlaceLauncher(install);
+  Start(launcher, Url());  // nothing published yet: the manifest is a 404
+  driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  driver::Window play = driver::Control(window, kIdPlay);
+  ASSERT_TRUE(WaitForButton(play, kButtonRetry, true, kSessionMs)) << U8(driver::Text(play));
+  ClientPicture shot = Photograph(window, "launcher_failed_96.png");
+  ExpectPainting(shot, true, true);
+
+  Publish();
+  driver::PostClick(play);
+  EXPECT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs)) << U8(driver::Text(play));
+  EXPECT_EQ(ReadTestFile(install + u"\\Data\\dos.bin"), "dos");
+}
+
+TEST_F(LauncherTest, OneLauncherPerFolder) {
+  Publish();
+  std::u16string install = Folder(u"Uno");
+  std::u16string launcher = PlaceLauncher(install);
+  Start(launcher, Url());
+  driver::Window first = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(first, 0u);
+  driver::Minimise(first);
+  for (int i = 0; i < 100 && !driver::IsMinimised(first); ++i) Sleep50();
+  ASSERT_TRUE(driver::IsMinimised(first));
+
+  // The same folder in other letters: the second ends at once and brings the first back.
+  std::u16string other = launcher;
+  for (char16_t& c : other) {
+    if (c >= u'a' && c <= u'z') c = (char16_t)(c - 32);
+  }
+  driver::Program second = Start(other, Url());
+  uint32_t code = 99;
+  ASSERT_TRUE(driver::WaitForExit(second, kWaitMs, &code));
+  EXPECT_EQ(code, 0u);
+  for (int i = 0; i < 100 && driver::IsMinimised(first); ++i) Sleep50();
+  EXPECT_FALSE(driver::IsMinimised(first));
+  EXPECT_EQ(driver::CountWindowsOfClass(kClass), 1);
+
+  // Another folder runs beside it.
+  Start(PlaceLauncher(Folder(u"Dos")), Url());
+  for (int i = 0; i < 200 && driver::CountWindowsOfClass(kClass) < 2; ++i) Sleep50();
+  EXPECT_EQ(driver::CountWindowsOfClass(kClass), 2);
+}
+
+TEST_F(LauncherTest, ACrowdedFolderAsksFirst) {
+  Publish();
+  std::u16string install = Folder(u"Escritorio");
+  std::u16string launcher = PlaceLauncher(install);
+  for (const char16_t* name : {u"a.txt", u"b.txt", u"c.doc", u"Fotos\\x.jpg"}) WriteTestFile(install + u"\\" + name, "x");
+
+  struct Case {
+    int answer;
+    bool window;
+  } cases[] = {{kNo, false}, {kYes, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    driver::Program program = Start(launcher, Url());
+    driver::Window question = driver::WaitForAnyDialog(kLauncherCaption, kWaitMs);
+    ASSERT_NE(question, 0u);
+    bool named = false;
+    for (driver::Window control : driver::Controls(question)) {
+      if (driver::Text(control) == CrowdedFolderQuestion(install)) named = true;
+    }
+    EXPECT_TRUE(named);
+    driver::PostClick(driver::Control(question, c.answer));
+    if (!c.window) {
+      uint32_t code = 99;
+      ASSERT_TRUE(driver::WaitForExit(program, kWaitMs, &code));
+      EXPECT_EQ(code, 0u);
+      EXPECT_EQ(driver::CountWindowsOfClass(kClass), 0);
+      EXPECT_FALSE(platform::PathExists(install + u"\\Main.exe"));
+    } else {
+      driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+      ASSERT_NE(window, 0u);
+      EXPECT_TRUE(WaitForButton(driver::Control(window, kIdPlay), kButtonPlay, true, kSessionMs));
+    }
+  }
+}
+
+}  // namespace
