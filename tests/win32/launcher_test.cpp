@@ -151,7 +151,7 @@ class LauncherTest : public ServerTest {
 
 void ExpectControls(driver::Window window) {
   driver::Rect client = driver::ClientScreenRect(window);
-  auto expected = PlaceControls(client.right - client.left, client.bottom - client.top, 96);
+  auto expected = PlaceControls(client.right - client.left, client.bottom - client.top, ShellDpi(driver::ScreenDpi()));
   std::vector<driver::Window> controls = driver::Controls(window);
   ASSERT_EQ(controls.size(), expected.size());
   for (size_t i = 0; i < controls.size(); ++i) {
@@ -170,42 +170,53 @@ void ExpectControls(driver::Window window) {
   }
 }
 
-// The painting at 96 DPI, checked at points of its table.
+// The painting at the screen's DPI, checked at points of its table.
 void ExpectPainting(const ClientPicture& shot, bool failed, bool playEnabled) {
   ASSERT_GT(shot.image.width, 0);
-  EXPECT_EQ(shot.width, 620);
-  EXPECT_EQ(shot.height, 360);
-  EXPECT_EQ(shot.At(4, 4), Of(colours::kHeaderBand));
-  EXPECT_EQ(shot.At(610, 108), Of(colours::kHeaderBand));
-  EXPECT_EQ(shot.At(4, 112), Of(colours::kAccentLine));
-  EXPECT_EQ(shot.At(610, 113), Of(colours::kAccentLine));
-  EXPECT_EQ(shot.At(4, 114), Of(colours::kBackground));
-  EXPECT_EQ(shot.At(610, 250), Of(colours::kBackground));
-  EXPECT_EQ(shot.At(4, 355), Of(colours::kBackground));
+  int dpi = ShellDpi(driver::ScreenDpi());
+  auto s = [dpi](int logical) { return ScaleToDpi(logical, dpi); };
+  int cw = s(620), ch = s(360);
+  EXPECT_EQ(shot.width, cw);
+  EXPECT_EQ(shot.height, ch);
+  if (shot.width != cw || shot.height != ch) return;
+  EXPECT_EQ(shot.At(s(4), s(4)), Of(colours::kHeaderBand));
+  EXPECT_EQ(shot.At(cw - s(10), s(108)), Of(colours::kHeaderBand));
+  EXPECT_EQ(shot.At(s(4), s(112)), Of(colours::kAccentLine));
+  EXPECT_EQ(shot.At(cw - s(10), s(113)), Of(colours::kAccentLine));
+  EXPECT_EQ(shot.At(s(4), s(114)), Of(colours::kBackground));
+  EXPECT_EQ(shot.At(cw - s(10), s(250)), Of(colours::kBackground));
+  EXPECT_EQ(shot.At(s(4), ch - s(5)), Of(colours::kBackground));
   // Gold title pixels inside the title's rectangle and none elsewhere in the header.
-  ScreenRect title{28, 22, 592, 70};
+  ScreenRect title = PlaceText(PaintedText::Title, cw, ch, dpi, UpdatePhase::Idle).rect;
   EXPECT_GT(shot.CountNear(title, colours::kGold, 24), 50);
-  EXPECT_EQ(shot.CountNear({0, 0, 620, 22}, colours::kGold, 24), 0);
-  EXPECT_EQ(shot.CountNear({0, 70, 620, 112}, colours::kGold, 24), 0);
-  EXPECT_EQ(shot.CountNear({0, 0, 28, 112}, colours::kGold, 24), 0);
+  EXPECT_EQ(shot.CountNear({0, 0, cw, title.top}, colours::kGold, 24), 0);
+  EXPECT_EQ(shot.CountNear({0, title.bottom, cw, s(112)}, colours::kGold, 24), 0);
+  EXPECT_EQ(shot.CountNear({0, 0, title.left, s(112)}, colours::kGold, 24), 0);
   // The status line in the error colour only after a failure.
-  ScreenRect status{28, 132, 592, 176};
+  ScreenRect status = PlaceText(PaintedText::Status, cw, ch, dpi, UpdatePhase::Idle).rect;
   EXPECT_EQ(shot.CountNear(status, colours::kErrorText, 16) > 10, failed);
   EXPECT_EQ(shot.CountNear(status, colours::kStatusText, 16) > 10, !failed);
   // The version line in the footer colour.
-  EXPECT_GT(shot.CountNear({28, 338, 592, 356}, colours::kFooter, 12), 10);
-  // The play button's fill, just inside its left edge, away from its text.
-  EXPECT_EQ(shot.At(428, 298), Of(playEnabled ? colours::kPlayFill : colours::kFooter));
-  if (playEnabled) {
-    EXPECT_EQ(shot.At(422, 298), Of(colours::kGold));
-  }
+  EXPECT_GT(shot.CountNear(PlaceText(PaintedText::Version, cw, ch, dpi, UpdatePhase::Idle).rect, colours::kFooter, 12),
+            10);
+  // The play button's fill just inside its left edge, away from its text, and its border.
+  auto controls = PlaceControls(cw, ch, dpi);
+  ScreenRect play = controls[5].rect;
+  int middle = (play.top + play.bottom) / 2;
+  EXPECT_EQ(shot.At(play.left + s(6), middle), Of(playEnabled ? colours::kPlayFill : colours::kFooter));
+  EXPECT_EQ(shot.At(play.left, middle), Of(playEnabled ? colours::kGold : colours::kFooter));
   // A link button's fill and border.
-  EXPECT_EQ(shot.At(34, 299), Of(colours::kLinkFill));
-  EXPECT_EQ(shot.At(28, 299), Of(colours::kLinkBorder));
+  ScreenRect web = controls[1].rect;
+  middle = (web.top + web.bottom) / 2;
+  EXPECT_EQ(shot.At(web.left + s(4), middle), Of(colours::kLinkFill));
+  EXPECT_EQ(shot.At(web.left, middle), Of(colours::kLinkBorder));
+}
+
+std::string PictureName(const char* phase) {
+  return std::string("launcher_") + phase + "_" + std::to_string(ShellDpi(driver::ScreenDpi())) + ".png";
 }
 
 TEST_F(LauncherTest, FirstStartInstallsTheGameAndPlayStartsIt) {
-  ASSERT_EQ(driver::ScreenDpi(), 96);
   Publish();
   std::u16string install = Folder(u"Mi Juego");
   std::u16string launcher = PlaceLauncher(install);
@@ -216,7 +227,7 @@ TEST_F(LauncherTest, FirstStartInstallsTheGameAndPlayStartsIt) {
   driver::Window play = driver::Control(window, kIdPlay);
   ASSERT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs)) << U8(driver::Text(play));
   ExpectControls(window);
-  ClientPicture shot = Photograph(window, "launcher_uptodate_96.png");
+  ClientPicture shot = Photograph(window, PictureName("uptodate"));
   ExpectPainting(shot, false, true);
 
   for (const char16_t* path : {u"Main.exe", u"Data\\uno.bin", u"Data\\dos.bin"}) {
@@ -253,7 +264,7 @@ TEST_F(LauncherTest, AFailedSessionOffersARetryThatInstalls) {
   ASSERT_NE(window, 0u);
   driver::Window play = driver::Control(window, kIdPlay);
   ASSERT_TRUE(WaitForButton(play, kButtonRetry, true, kSessionMs)) << U8(driver::Text(play));
-  ClientPicture shot = Photograph(window, "launcher_failed_96.png");
+  ClientPicture shot = Photograph(window, PictureName("failed"));
   ExpectPainting(shot, true, true);
 
   Publish();
