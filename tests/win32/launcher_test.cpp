@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -73,6 +74,25 @@ ClientPicture Photograph(driver::Window window, const std::string& name) {
   return picture;
 }
 
+// Bytes that do not compress, so that the gzip is as large as the file.
+std::string NoiseBytes(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t seed = 12345;
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = (char)(seed >> 23);
+  }
+  return bytes;
+}
+
+// The first line of the message box's text that contains part.
+bool BoxSays(driver::Window box, std::u16string_view part) {
+  for (driver::Window control : driver::Controls(box)) {
+    if (driver::Text(control).find(part) != std::u16string::npos) return true;
+  }
+  return false;
+}
+
 class LauncherTest : public ServerTest {
  protected:
   void SetUp() override {
@@ -110,8 +130,9 @@ class LauncherTest : public ServerTest {
     return path;
   }
   // The game: "Main.exe" writes its command line beside itself, and two data files.
-  void Publish() {
+  void Publish(size_t bigSize = 0) {
     WriteTestFile(Game() + u"\\Main.exe", ReadTestFile(UnixPathToLocal(CORVANE_TEST_CHILD)));
+    if (bigSize > 0) WriteTestFile(Game() + u"\\Data\\grande.bin", NoiseBytes(bigSize));
     WriteTestFile(Game() + u"\\Data\\uno.bin", std::string(300000, 'u'));
     WriteTestFile(Game() + u"\\Data\\dos.bin", "dos");
     PublishOptions options;
@@ -123,6 +144,10 @@ class LauncherTest : public ServerTest {
     ASSERT_TRUE(PublishRelease(options, nullptr, &report)) << report.error;
   }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(servers_.http) + "/" + release_ + "/"; }
+  // The same release trickling out of the scripted server, 16 KiB every 20 ms.
+  std::string SlowUrl() const {
+    return "http://127.0.0.1:" + std::to_string(servers_.scripted) + "/release/slow/" + release_ + "/";
+  }
 
   driver::Program Start(const std::u16string& launcher, const std::string& url) {
     driver::SetEnvironment(u"CORVANE_UPDATE_URL", Utf8ToWide(url));
@@ -252,6 +277,7 @@ TEST_F(LauncherTest, FirstStartInstallsTheGameAndPlayStartsIt) {
   recorded = ReadTestFile(install + u"\\command-line.txt");
   EXPECT_EQ(recorded, U8(install) + "\\Main.exe\n");
   std::string report = ReadTestFile(WorkFilePath(install, u"\\placa_video.txt"));
+  printf("graphics report:\n%s", report.c_str());
   EXPECT_EQ(report.rfind("GL_VERSION=", 0), 0u) << report;
   EXPECT_NE(report.find("\r\nGL_RENDERER="), std::string::npos) << report;
 }
@@ -336,6 +362,95 @@ TEST_F(LauncherTest, ACrowdedFolderAsksFirst) {
       EXPECT_TRUE(WaitForButton(driver::Control(window, kIdPlay), kButtonPlay, true, kSessionMs));
     }
   }
+}
+
+// Mesa reads the version it reports from the Unix environment that Wine was started with, so
+// ./test.sh runs this case in a Wine of its own with MESA_GL_VERSION_OVERRIDE=3.1.
+TEST_F(LauncherTest, ADriverBelowOpenGl33AsksBeforeTheGameStarts) {
+  const char* old = getenv("MESA_GL_VERSION_OVERRIDE");
+  if (old == nullptr || std::string(old) != "3.1") GTEST_SKIP() << "needs MESA_GL_VERSION_OVERRIDE=3.1 in Wine's environment";
+  Publish();
+  std::u16string install = Folder(u"probe");
+  std::u16string launcher = PlaceLauncher(install);
+  driver::Program program = Start(launcher, Url());
+  driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  driver::Window play = driver::Control(window, kIdPlay);
+  ASSERT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs));
+
+  // No: the window stays as it was.
+  driver::PostClick(play);
+  driver::Window question = driver::WaitForAnyDialog(kGraphicsCaption, kWaitMs);
+  ASSERT_NE(question, 0u);
+  EXPECT_TRUE(BoxSays(question, u") tiene OpenGL 3.1 y QELD Corvane necesita OpenGL 3.3 o m\u00e1s."));
+  std::string report = ReadTestFile(WorkFilePath(install, u"\\placa_video.txt"));
+  size_t renderer = report.find("GL_RENDERER=");
+  ASSERT_NE(renderer, std::string::npos);
+  std::string rendererName = report.substr(renderer + 12, report.find('\r', renderer) - renderer - 12);
+  EXPECT_TRUE(BoxSays(question, u"Tu placa de video (" + Utf8ToWide(rendererName) + u")")) << rendererName;
+  driver::PostClick(driver::Control(question, kNo));
+  EXPECT_TRUE(driver::WaitUntilGone(question, kWaitMs));
+  EXPECT_TRUE(WaitForButton(play, kButtonPlay, true, 0));
+  EXPECT_FALSE(platform::PathExists(install + u"\\command-line.txt"));
+
+  // Yes: the game starts and the launcher ends.
+  driver::PostClick(play);
+  question = driver::WaitForAnyDialog(kGraphicsCaption, kWaitMs);
+  ASSERT_NE(question, 0u);
+  driver::PostClick(driver::Control(question, kYes));
+  uint32_t code = 99;
+  ASSERT_TRUE(driver::WaitForExit(program, kWaitMs, &code));
+  EXPECT_EQ(code, 0u);
+  for (int i = 0; i < 200 && !platform::PathExists(install + u"\\command-line.txt"); ++i) Sleep50();
+  EXPECT_TRUE(platform::PathExists(install + u"\\command-line.txt"));
+}
+
+TEST_F(LauncherTest, ClosingDuringADownloadAsksFirst) {
+  Publish(24 << 20);  // some thirty seconds at the slow server's pace
+  std::u16string install = Folder(u"cerrar");
+  std::u16string launcher = PlaceLauncher(install);
+  driver::Program program = Start(launcher, SlowUrl());
+  driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  std::u16string partial = install + u"\\Data\\grande.bin.crvdl";
+  for (int i = 0; i < 1200 && !platform::PathExists(partial); ++i) Sleep50();
+  ASSERT_TRUE(platform::PathExists(partial));
+  Sleep50();
+  Sleep50();
+  Sleep50();  // a refresh or two for the detail line
+  ClientPicture shot = Photograph(window, PictureName("downloading"));
+  ExpectPainting(shot, false, false);
+
+  // No: everything goes on.
+  driver::PostClose(window);
+  driver::Window question = driver::WaitForAnyDialog(kLauncherCaption, kWaitMs);
+  ASSERT_NE(question, 0u);
+  EXPECT_TRUE(BoxSays(question, kCloseDuringDownload));
+  driver::PostClick(driver::Control(question, kNo));
+  EXPECT_TRUE(driver::WaitUntilGone(question, kWaitMs));
+  platform::PathInfo before, after;
+  ASSERT_TRUE(platform::GetPathInfo(partial, &before));
+  for (int i = 0; i < 40; ++i) Sleep50();
+  ASSERT_TRUE(platform::GetPathInfo(partial, &after));
+  EXPECT_GT(after.size, before.size) << "the download stopped";
+  uint32_t code = 99;
+  EXPECT_FALSE(driver::WaitForExit(program, 0, &code));
+
+  // Yes: the launcher ends within its four seconds of waiting for the download to stop.
+  driver::PostClose(window);
+  question = driver::WaitForAnyDialog(kLauncherCaption, kWaitMs);
+  ASSERT_NE(question, 0u);
+  driver::PostClick(driver::Control(question, kYes));
+  ASSERT_TRUE(driver::WaitForExit(program, 4000 + kWaitMs, &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_FALSE(platform::PathExists(install + u"\\Data\\grande.bin"));
+
+  // A later start finishes the installation.
+  Start(launcher, Url());
+  window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(WaitForButton(driver::Control(window, kIdPlay), kButtonPlay, true, kSessionMs));
+  EXPECT_EQ(ReadTestFile(install + u"\\Data\\grande.bin"), ReadTestFile(Game() + u"\\Data\\grande.bin"));
 }
 
 }  // namespace
