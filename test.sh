@@ -137,6 +137,30 @@ count "$logs/tests-wine-dialog.log" $rc
 echo "screenshot of the options dialog: $build/win64/tests/win32/options_dialog.png"
 echo "pictures of the launcher at 96 DPI: $build/win64/tests/win32/launcher_*_96.png"
 
+# The launcher again at 120 and 144 DPI (Wine's own setting, read when a Wine starts), and with
+# Mesa reporting OpenGL 3.1, which only the Unix environment Wine starts with can ask for.
+launcher_wine() { # log name, gtest filter, environment...
+  local log=$logs/$1 filter=$2 rc; shift 2
+  /usr/lib/wine/wineserver64 -w 2>/dev/null
+  (cd "$build/win64/tests/win32" && env "$@" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$WINE64" ./corvane_win32_tests.exe --gtest_color=no --gtest_filter="$filter") > "$log" 2>&1
+  rc=$?
+  /usr/lib/wine/wineserver64 -w 2>/dev/null
+  grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$log" | sort -u | head -20
+  [ $rc -ne 0 ] && grep -E 'Failure' -A5 "$log" | head -40
+  count "$log" $rc
+}
+set_wine_dpi() { "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1; }
+for dpi in 120 144; do
+  step "tests: the launcher at $dpi DPI under wine"
+  set_wine_dpi "$dpi"
+  launcher_wine "tests-wine-launcher-$dpi.log" 'LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*'
+done
+set_wine_dpi 96
+step "tests: the launcher with OpenGL 3.1 under wine"
+launcher_wine tests-wine-launcher-gl31.log 'LauncherTest.ADriver*' MESA_GL_VERSION_OVERRIDE=3.1
+/usr/lib/wine/wineserver64 -w 2>/dev/null
+
 step "fuzz: json reader for ${fuzz_seconds}s"
 mkdir -p "$build/fuzz/corpus-json"
 if "$build/fuzz/fuzz/json_fuzz" -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 \

@@ -32,6 +32,8 @@ bool IsVisible(Window window);
 bool IsEnabled(Window window);
 bool IsMinimised(Window window);
 void Minimise(Window window);
+// Asks the window and its controls to paint again; returns at once.
+void Redraw(Window window);
 // Asks the window to close, as its close box does; returns at once.
 void PostClose(Window window);
 uint32_t Style(Window window);
@@ -71,5 +73,8 @@ struct Image {
 };
 // What the screen shows in the window's rectangle, after the window has painted itself.
 Image CaptureWindow(Window window);
+// What the screen shows in the window's rectangle now, without asking it to paint; for a window
+// of another process, which paints on its own time.
+Image CaptureScreenOf(Window window);
 
 }  // namespace driver

@@ -139,6 +139,8 @@ bool IsMinimised(Window window) { return IsIconic(H(window)) != 0; }
 
 void Minimise(Window window) { ShowWindowAsync(H(window), SW_MINIMIZE); }
 
+void Redraw(Window window) { RedrawWindow(H(window), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN); }
+
 void PostClose(Window window) { PostMessageW(H(window), WM_CLOSE, 0, 0); }
 
 Program StartProgram(const std::u16string& path, const std::u16string& arguments, const std::u16string& folder) {
@@ -240,11 +242,15 @@ int ScreenDpi() {
 }
 
 Image CaptureWindow(Window window) {
-  Image image;
   // Have the window and its controls paint now, and wait until its thread has done so.
   RedrawWindow(H(window), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   SendMessageW(H(window), WM_NULL, 0, 0);
   GdiFlush();
+  return CaptureScreenOf(window);
+}
+
+Image CaptureScreenOf(Window window) {
+  Image image;
   Rect r = ScreenRect(window);
   image.width = r.right - r.left;
   image.height = r.bottom - r.top;

@@ -64,7 +64,11 @@ struct ClientPicture {
 
 ClientPicture Photograph(driver::Window window, const std::string& name) {
   ClientPicture picture;
-  picture.image = driver::CaptureWindow(window);
+  // The launcher paints on its own thread: everything of it is asked to paint again, and the
+  // picture is taken once the paint messages, which wait for an empty queue, have had their turn.
+  driver::Redraw(window);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  picture.image = driver::CaptureScreenOf(window);
   driver::Rect frame = driver::ScreenRect(window), client = driver::ClientScreenRect(window);
   picture.offsetX = client.left - frame.left;
   picture.offsetY = client.top - frame.top;
@@ -196,7 +200,7 @@ void ExpectControls(driver::Window window) {
 }
 
 // The painting at the screen's DPI, checked at points of its table.
-void ExpectPainting(const ClientPicture& shot, bool failed, bool playEnabled) {
+void ExpectPainting(const ClientPicture& shot, bool failed, bool playEnabled, bool detailShown) {
   ASSERT_GT(shot.image.width, 0);
   int dpi = ShellDpi(driver::ScreenDpi());
   auto s = [dpi](int logical) { return ScaleToDpi(logical, dpi); };
@@ -221,6 +225,9 @@ void ExpectPainting(const ClientPicture& shot, bool failed, bool playEnabled) {
   ScreenRect status = PlaceText(PaintedText::Status, cw, ch, dpi, UpdatePhase::Idle).rect;
   EXPECT_EQ(shot.CountNear(status, colours::kErrorText, 16) > 10, failed);
   EXPECT_EQ(shot.CountNear(status, colours::kStatusText, 16) > 10, !failed);
+  // The detail line under the progress bar, empty after a failure.
+  ScreenRect detail = PlaceText(PaintedText::Detail, cw, ch, dpi, UpdatePhase::Idle).rect;
+  EXPECT_EQ(shot.CountNear(detail, colours::kMutedText, 16) > 10, detailShown);
   // The version line in the footer colour.
   EXPECT_GT(shot.CountNear(PlaceText(PaintedText::Version, cw, ch, dpi, UpdatePhase::Idle).rect, colours::kFooter, 12),
             10);
@@ -253,7 +260,7 @@ TEST_F(LauncherTest, FirstStartInstallsTheGameAndPlayStartsIt) {
   ASSERT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs)) << U8(driver::Text(play));
   ExpectControls(window);
   ClientPicture shot = Photograph(window, PictureName("uptodate"));
-  ExpectPainting(shot, false, true);
+  ExpectPainting(shot, false, true, true);
 
   for (const char16_t* path : {u"Main.exe", u"Data\\uno.bin", u"Data\\dos.bin"}) {
     EXPECT_EQ(ReadTestFile(install + u"\\" + path), ReadTestFile(Game() + u"\\" + path)) << U8(path);
@@ -291,7 +298,7 @@ TEST_F(LauncherTest, AFailedSessionOffersARetryThatInstalls) {
   driver::Window play = driver::Control(window, kIdPlay);
   ASSERT_TRUE(WaitForButton(play, kButtonRetry, true, kSessionMs)) << U8(driver::Text(play));
   ClientPicture shot = Photograph(window, PictureName("failed"));
-  ExpectPainting(shot, true, true);
+  ExpectPainting(shot, true, true, false);
 
   Publish();
   driver::PostClick(play);
@@ -415,11 +422,9 @@ TEST_F(LauncherTest, ClosingDuringADownloadAsksFirst) {
   std::u16string partial = install + u"\\Data\\grande.bin.crvdl";
   for (int i = 0; i < 1200 && !platform::PathExists(partial); ++i) Sleep50();
   ASSERT_TRUE(platform::PathExists(partial));
-  Sleep50();
-  Sleep50();
-  Sleep50();  // a refresh or two for the detail line
+  for (int i = 0; i < 12; ++i) Sleep50();  // a few refreshes for the detail line
   ClientPicture shot = Photograph(window, PictureName("downloading"));
-  ExpectPainting(shot, false, false);
+  ExpectPainting(shot, false, false, true);
 
   // No: everything goes on.
   driver::PostClose(window);
