@@ -1,55 +1,82 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds every target and runs every test: the Linux tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows tests under Wine, and the JSON
-# fuzzer for a bounded time. Exits non-zero on any failure and ends with "N passed, N failed".
+# AddressSanitizer and UndefinedBehaviorSanitizer and the threaded ones under ThreadSanitizer,
+# the shipped 32-bit Windows test program under 32-bit Wine (scripts/run-win32.sh), the demo, and
+# the JSON fuzzer for a bounded time. Every run has a time limit. Exits non-zero on any failure
+# and ends with "N passed, N failed".
+# CORVANE_WIN64_TWIN=1 also builds the x86-64 twin and runs its tests under 64-bit Wine, natively:
+# a way to tell a fault of the code from one of the emulator.
 set -uo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 build=${CORVANE_BUILD_DIR:-$root/build}
 deps=${CORVANE_DEPS_DIR:-$root/.deps}
+export CORVANE_BUILD_DIR=$build CORVANE_DEPS_DIR=$deps
 logs=$build/logs
 fuzz_seconds=${CORVANE_FUZZ_SECONDS:-20}
+twin=${CORVANE_WIN64_TWIN:-}
+dep_targets=(linux win32)
+[ -n "$twin" ] && dep_targets+=(win64)
+started=$SECONDS
 
-step() { printf '== %s\n' "$*"; }
+step() { printf '== %s (%ds)\n' "$*" $((SECONDS - started)); }
 die() { printf 'test.sh: %s\n' "$*" >&2; exit 1; }
 
 step "packages"
 ./scripts/install-packages.sh || die "package installation failed"
 step "dependencies"
-./scripts/build-deps.sh || die "dependency build failed"
+./scripts/build-deps.sh "${dep_targets[@]}" || die "dependency build failed"
+./scripts/fetch-qemu.sh || die "the i386 emulator could not be fetched"
+# Scripts started below (run.sh, run-win32.sh) keep the versions resolved here.
+export CORVANE_DEPS_RESOLVED=1
 mkdir -p "$logs"
 
-configure() { # dir, extra cmake arguments...
-  local dir=$1; shift
+configure() { # dir, extra cmake arguments... (again when a setting differs from the cache)
+  local dir=$1 arg name value
+  shift
+  local log=$logs/configure-$(basename "$dir").log
+  if [ -f "$dir/build.ninja" ]; then
+    for arg in "$@"; do
+      name=${arg#-D}; value=${name#*=}; name=${name%%=*}
+      grep -qxE "$name(:[A-Z]+)?=$(printf '%s' "$value" | sed 's/[][\.*^$+?(){}|/]/\\&/g')" "$dir/CMakeCache.txt" ||
+        { rm -f "$dir/build.ninja"; break; }
+    done
+  fi
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$logs/configure-$(basename "$dir").log" 2>&1 ||
-      { cat "$logs/configure-$(basename "$dir").log"; die "configure of $dir failed"; }
+    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$log" 2>&1 || { cat "$log"; die "configure of $dir failed"; }
   fi
 }
-build_dir() { # dir
-  cmake --build "$1" > "$logs/build-$(basename "$1").log" 2>&1 ||
-    { grep -E 'error|FAILED' "$logs/build-$(basename "$1").log" | head -40; die "build of $1 failed"; }
+build_dir() { # dir [target]
+  local log=$logs/build-$(basename "$1").log
+  cmake --build "$1" ${2:+--target "$2"} > "$log" 2>&1 ||
+    { grep -E 'error|FAILED' "$log" | head -40; die "build of $1 failed"; }
 }
 
+ci=(-DCORVANE_WERROR=ON)
 step "build: linux (sanitizers)"
-configure "$build/linux-asan" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_DEPS_PREFIX="$deps/install/linux"
+configure "$build/linux-asan" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON "${ci[@]}" -DCORVANE_DEPS_PREFIX="$deps/install/linux"
 build_dir "$build/linux-asan"
+step "build: linux (thread sanitizer, test program)"
+configure "$build/linux-tsan" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_TSAN=ON "${ci[@]}" -DCORVANE_DEPS_PREFIX="$deps/install/linux"
+build_dir "$build/linux-tsan" corvane_tests
 step "build: linux (release, tools and benchmarks)"
-configure "$build/linux" -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=ON -DCORVANE_DEPS_PREFIX="$deps/install/linux"
+configure "$build/linux" -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=ON "${ci[@]}" -DCORVANE_DEPS_PREFIX="$deps/install/linux"
 build_dir "$build/linux"
 step "build: windows 32-bit (shipped)"
-configure "$build/win32" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCORVANE_DEPS_PREFIX="$deps/install/win32"
+configure "$build/win32" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" "${ci[@]}" -DCORVANE_DEPS_PREFIX="$deps/install/win32"
 build_dir "$build/win32"
-step "build: windows 64-bit (tests under Wine)"
-configure "$build/win64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DCORVANE_DEPS_PREFIX="$deps/install/win64"
-build_dir "$build/win64"
+if [ -n "$twin" ]; then
+  step "build: windows 64-bit (twin under 64-bit Wine)"
+  configure "$build/win64" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" "${ci[@]}" -DCORVANE_DEPS_PREFIX="$deps/install/win64"
+  build_dir "$build/win64"
+fi
 step "build: fuzzer"
-configure "$build/fuzz" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+configure "$build/fuzz" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_DEPS_PREFIX="$deps/install/linux"
 build_dir "$build/fuzz"
 
 passed=0
 failed=0
-count() { # log: adds the log's gtest totals; a run that crashed counts one failure
+count() { # log rc: adds the log's gtest totals; a run that crashed counts one failure
   local log=$1 rc=$2 p f
   p=$(grep -oE '^\[  PASSED  \] [0-9]+ test' "$log" | grep -oE '[0-9]+' | tail -n 1)
   f=$(grep -oE '^ ?[0-9]+ FAILED TESTS?' "$log" | grep -oE '[0-9]+' | tail -n 1)
@@ -57,114 +84,174 @@ count() { # log: adds the log's gtest totals; a run that crashed counts one fail
   failed=$((failed + ${f:-0}))
   if [ "$rc" -ne 0 ] && [ -z "$f" ]; then failed=$((failed + 1)); fi
 }
+# Runs a command under a time limit, its output in a log. A run that hangs is stopped, named and
+# counted as one failure, so it cannot use up the CI's time.
+timed() { # seconds log command...
+  local limit=$1 log=$2 rc
+  shift 2
+  timeout -k 30 "$limit" "$@" > "$log" 2>&1
+  rc=$?
+  if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
+    echo "TIMEOUT: $(basename "$log" .log) did not finish within $limit s and was stopped"
+  fi
+  return $rc
+}
+# Runs one test program and counts its results.
+gtest_run() { # name seconds failure-pattern command...
+  local name=$1 limit=$2 pattern=$3 log=$logs/tests-$1.log rc
+  shift 3
+  timed "$limit" "$log" "$@" --gtest_color=no
+  rc=$?
+  grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$log" | sort -u | head -40
+  [ $rc -ne 0 ] && grep -E "$pattern" -A5 "$log" | head -60
+  count "$log" $rc
+}
 
-step "shipped build is one 32-bit executable"
-for exe in "$build"/win32/tests/corvane_tests.exe "$build"/win32/tools/corvane-publish.exe; do
+step "shipped windows programs are PE32 i386 executables"
+shipped=$(find "$build/win32" -name '*.exe' -not -path '*/CMakeFiles/*' | sort)
+for exe in corvane.exe corvane-publish.exe corvane_tests.exe; do
+  grep -q "/$exe\$" <<< "$shipped" || { echo "$exe was not built"; failed=$((failed + 1)); }
+done
+for exe in $shipped; do
   if ! file "$exe" | grep -q 'PE32 executable.*Intel 80386'; then
-    echo "$exe is not a PE32 i386 executable"; failed=$((failed + 1))
+    echo "$exe is not a PE32 i386 executable"; failed=$((failed + 1)); continue
   fi
   foreign=$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ { print $3 }' |
     grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|comctl32|ws2_32|bcrypt|opengl32|msvcrt|ole32|ntdll|comdlg32)\.dll$' || true)
-  if [ -n "$foreign" ]; then echo "$exe needs DLLs outside Windows: $foreign"; failed=$((failed + 1)); fi
+  if [ -n "$foreign" ]; then echo "$exe needs DLLs outside Windows: $foreign"; failed=$((failed + 1)); continue; fi
+  passed=$((passed + 1))
 done
+echo "checked:" $(for exe in $shipped; do basename "$exe"; done)
 
-# The launcher players run: a 32-bit GUI program under 1.5 MB that needs only Windows' own DLLs.
-step "shipped launcher"
+# The launcher players run: a 32-bit GUI program under 1.5 MB.
+step "shipped launcher is a GUI program under 1.5 MB"
 launcher_exe=$build/win32/platform/win32/corvane-launcher.exe
 if ! file "$launcher_exe" | grep -q 'PE32 executable (GUI) Intel 80386'; then
   echo "$launcher_exe is not a 32-bit GUI executable"; failed=$((failed + 1))
 elif [ "$(stat -c %s "$launcher_exe")" -ge 1572864 ]; then
   echo "$launcher_exe is $(stat -c %s "$launcher_exe") bytes, not under 1.5 MB"; failed=$((failed + 1))
 else
-  foreign=$(i686-w64-mingw32-objdump -p "$launcher_exe" | awk '/DLL Name:/ { print $3 }' |
-    grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|comctl32|ws2_32|bcrypt|opengl32|msvcrt)\.dll$' || true)
-  if [ -n "$foreign" ]; then echo "$launcher_exe needs other DLLs: $foreign"; failed=$((failed + 1)); else passed=$((passed + 1)); fi
+  passed=$((passed + 1))
 fi
 
-# Servers the tests talk to (nginx, scripted fault servers) are started here, once for both test
-# programs, and stopped on every exit path.
+step "shipped build carries the SHA, AES and carry-less multiply code"
+# Chosen at run time by the processor check, so the instructions must be in the 32-bit program.
+code=$(i686-w64-mingw32-objdump -d "$build/win32/tools/corvane.exe" | grep -oE 'sha256rnds2|aesenc|pclmulqdq' | sort -u | tr '\n' ' ')
+if [ "$code" = "aesenc pclmulqdq sha256rnds2 " ]; then passed=$((passed + 1)); else
+  echo "corvane.exe has only: $code"; failed=$((failed + 1)); fi
+
+# Servers the tests talk to (nginx, scripted fault servers) are started here, once for every test
+# program, and stopped on every exit path with the Wine servers.
+cleanup() {
+  declare -F stop_test_servers > /dev/null && stop_test_servers
+  ./scripts/run-win32.sh --stop
+  declare -F stop_wine > /dev/null && stop_wine
+}
+trap cleanup EXIT
 if [ -f tests/servers/start.sh ]; then
   step "test servers"
   source tests/servers/start.sh || die "test servers did not start"
-  trap 'stop_test_servers' EXIT
 fi
+# Every Wine prefix must report Windows 7; the test program checks what the system call says.
+export CORVANE_EXPECT_WINDOWS_VERSION=6.1
 
-step "tests: linux"
+step "tests: linux (address and undefined-behaviour sanitizers)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$build/linux-asan/tests/corvane_tests" --gtest_color=no > "$logs/tests-linux.log" 2>&1
-rc=$?
-grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$logs/tests-linux.log" | sort -u | head -40
-[ $rc -ne 0 ] && grep -E 'ERROR: |runtime error|Failure' -A5 "$logs/tests-linux.log" | head -60
-count "$logs/tests-linux.log" $rc
+gtest_run linux 900 'ERROR: |runtime error|Failure' "$build/linux-asan/tests/corvane_tests"
 
 step "tests: corvane update as a process (linux)"
-python3 tests/update_process_test.py "$build/linux-asan/tools/corvane" "$build/linux-asan/tools/corvane-publish" \
-  > "$logs/tests-process.log" 2>&1
+timed 900 "$logs/tests-process.log" python3 tests/update_process_test.py \
+  "$build/linux-asan/tools/corvane" "$build/linux-asan/tools/corvane-publish"
 rc=$?
 cat "$logs/tests-process.log"
 passed=$((passed + $(grep -c '^ok ' "$logs/tests-process.log")))
 failed=$((failed + $(grep -c '^FAILED ' "$logs/tests-process.log")))
 if [ $rc -ne 0 ] && ! grep -q '^FAILED ' "$logs/tests-process.log"; then failed=$((failed + 1)); fi
 
-step "tests: windows under wine"
-source scripts/wine-env.sh
-(cd "$build/win64/tests" && run_wine ./corvane_tests.exe --gtest_color=no) > "$logs/tests-wine.log" 2>&1
-rc=$?
-grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$logs/tests-wine.log" | sort -u | head -40
-[ $rc -ne 0 ] && grep -E 'Failure' -A5 "$logs/tests-wine.log" | head -60
-count "$logs/tests-wine.log" $rc
+step "tests: linux (thread sanitizer, tests that use threads)"
+# setarch -R: GCC 12's TSan cannot map its shadow memory on kernels with more address randomness.
+export TSAN_OPTIONS=halt_on_error=0:second_deadlock_stack=1:exitcode=66
+tsan_suites='StatusBoard*:Log*:*Cache*:Verification*:FileHash*:TlsConnection*:Connection*:HttpGet*:Publish*:UpdateSession*:DownloadWorker*'
+gtest_run linux-tsan 900 'WARNING: ThreadSanitizer|Failure' \
+  setarch "$(uname -m)" -R "$build/linux-tsan/tests/corvane_tests" --gtest_filter="$tsan_suites"
+# A report makes the program exit non-zero, which counts as a failure above.
+if grep -q 'WARNING: ThreadSanitizer' "$logs/tests-linux-tsan.log"; then
+  echo "ThreadSanitizer reported races (see $logs/tests-linux-tsan.log)"
+fi
+
+step "tests: linux with the portable SHA-256 forced"
+# The same hashing, download and verification tests on the code that PCs without SHA instructions run.
+CORVANE_FORCE_PORTABLE_SHA256=1 gtest_run portable-sha 900 'ERROR: |runtime error|Failure' \
+  "$build/linux-asan/tests/corvane_tests" \
+  --gtest_filter='Sha256*:*Hash*:*Verif*:*GzipDecoder*:*FileFetch*:*DownloadWorker*:*UpdateSession*'
+
+step "tests: windows 32-bit (shipped build, 32-bit Wine under qemu)"
+cd "$build/win32/tests" && gtest_run win32 1800 'Failure' "$root/scripts/run-win32.sh" ./corvane_tests.exe
+cd "$root"
+
+if [ -n "$twin" ]; then
+  step "tests: windows 64-bit twin (64-bit Wine)"
+  source scripts/wine-env.sh 64 || die "the 64-bit Wine prefix is not usable"
+  cd "$build/win64/tests" && gtest_run win64 900 'Failure' "$wine_loader" ./corvane_tests.exe
+  cd "$root"
+fi
+
+step "demo"
+if timed 600 "$logs/demo.log" ./run.sh; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1)); tail -n 20 "$logs/demo.log"
+fi
 
 step "layers: the include check refuses a backwards include"
-if tests/layers/check_layers_test.sh > "$logs/layers.log" 2>&1; then
+if timed 600 "$logs/layers.log" tests/layers/check_layers_test.sh; then
   passed=$((passed + 1))
 else
   failed=$((failed + 1))
   cat "$logs/layers.log"
 fi
 
-# The registry and the options dialog, on a virtual display at 96 DPI. The Wine server that runs
-# the dialog must be one that starts with this display, so the previous one is waited out first.
-step "tests: options dialog and registry under wine"
-/usr/lib/wine/wineserver64 -w 2>/dev/null
-(cd "$build/win64/tests/win32" && xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
-  "$WINE64" ./corvane_win32_tests.exe --gtest_color=no) > "$logs/tests-wine-dialog.log" 2>&1
-rc=$?
-/usr/lib/wine/wineserver64 -w 2>/dev/null
-grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$logs/tests-wine-dialog.log" | sort -u | head -40
-[ $rc -ne 0 ] && grep -E 'Failure' -A5 "$logs/tests-wine-dialog.log" | head -60
-count "$logs/tests-wine-dialog.log" $rc
-echo "screenshot of the options dialog: $build/win64/tests/win32/options_dialog.png"
-echo "pictures of the launcher at 96 DPI: $build/win64/tests/win32/launcher_*_96.png"
+# The registry and the options dialog of the shipped build, on a virtual display at 96 DPI. The
+# Wine server that runs the dialog must be one that starts with this display, so the one the
+# previous run left is ended first, and this one after.
+step "tests: options dialog and registry (windows 32-bit, virtual display)"
+./scripts/run-win32.sh --stop
+cd "$build/win32/tests/win32" && gtest_run win32-dialog 1200 'Failure' \
+  xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$root/scripts/run-win32.sh" ./corvane_win32_tests.exe
+cd "$root"
+./scripts/run-win32.sh --stop
+echo "screenshot of the options dialog: $build/win32/tests/win32/options_dialog.png"
 
-# The launcher again at 120 and 144 DPI (Wine's own setting, read when a Wine starts), and with
-# Mesa reporting OpenGL 3.1, which only the Unix environment Wine starts with can ask for.
-launcher_wine() { # log name, gtest filter, environment...
-  local log=$logs/$1 filter=$2 rc; shift 2
-  /usr/lib/wine/wineserver64 -w 2>/dev/null
-  (cd "$build/win64/tests/win32" && env "$@" xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$WINE64" ./corvane_win32_tests.exe --gtest_color=no --gtest_filter="$filter") > "$log" 2>&1
-  rc=$?
-  /usr/lib/wine/wineserver64 -w 2>/dev/null
-  grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$log" | sort -u | head -20
-  [ $rc -ne 0 ] && grep -E 'Failure' -A5 "$log" | head -40
-  count "$log" $rc
-}
-set_wine_dpi() { "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1; }
-for dpi in 120 144; do
-  step "tests: the launcher at $dpi DPI under wine"
-  set_wine_dpi "$dpi"
-  launcher_wine "tests-wine-launcher-$dpi.log" 'LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*'
-done
-set_wine_dpi 96
-step "tests: the launcher with OpenGL 3.1 under wine"
-launcher_wine tests-wine-launcher-gl31.log 'LauncherTest.ADriver*' MESA_GL_VERSION_OVERRIDE=3.1
-/usr/lib/wine/wineserver64 -w 2>/dev/null
+# The launcher as players meet it, on the 64-bit twin under 64-bit Wine with a virtual display: at
+# 96, 120 and 144 DPI (Wine's own setting, read when its server starts) and with Mesa reporting
+# OpenGL 3.1, which only the Unix environment Wine starts with can ask for.
+if [ -n "$twin" ]; then
+  source scripts/wine-env.sh 64 || die "the 64-bit Wine prefix is not usable"
+  set_wine_dpi() { run_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1; stop_wine; }
+  cd "$build/win64/tests/win32"
+  for dpi in 96 120 144; do
+    step "tests: the launcher at $dpi DPI (64-bit Wine, virtual display)"
+    set_wine_dpi "$dpi"
+    filter='*'
+    [ "$dpi" -ne 96 ] && filter='LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*'
+    gtest_run "launcher-$dpi" 900 'Failure' xvfb-run -a -s "-screen 0 1280x1024x24" \
+      "$wine_loader" ./corvane_launcher_tests.exe --gtest_filter="$filter"
+    stop_wine
+  done
+  set_wine_dpi 96
+  step "tests: the launcher with OpenGL 3.1 (64-bit Wine, virtual display)"
+  gtest_run launcher-gl31 300 'Failure' env MESA_GL_VERSION_OVERRIDE=3.1 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$wine_loader" ./corvane_launcher_tests.exe --gtest_filter='LauncherTest.ADriver*'
+  stop_wine
+  cd "$root"
+  echo "pictures of the launcher: $build/win64/tests/win32/launcher_*.png"
+fi
 
 step "fuzz: json reader for ${fuzz_seconds}s"
 mkdir -p "$build/fuzz/corpus-json"
-if "$build/fuzz/fuzz/json_fuzz" -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 \
-    -artifact_prefix="$build/fuzz/" "$build/fuzz/corpus-json" "$root/fuzz/corpus/json" > "$logs/fuzz-json.log" 2>&1; then
+if timed $((fuzz_seconds + 300)) "$logs/fuzz-json.log" "$build/fuzz/fuzz/json_fuzz" -max_total_time="$fuzz_seconds" \
+    -max_len=4096 -timeout=10 -artifact_prefix="$build/fuzz/" "$build/fuzz/corpus-json" "$root/fuzz/corpus/json"; then
   passed=$((passed + 1))
   tail -n 1 "$logs/fuzz-json.log"
 else
@@ -172,5 +259,19 @@ else
   grep -E 'ERROR|SUMMARY|crash|leak' "$logs/fuzz-json.log" | head -20
 fi
 
+sha_fuzz_seconds=${CORVANE_SHA_FUZZ_SECONDS:-10}
+step "fuzz: the two SHA-256 codes agree, for ${sha_fuzz_seconds}s"
+mkdir -p "$build/fuzz/corpus-sha256"
+if timed $((sha_fuzz_seconds + 300)) "$logs/fuzz-sha256.log" "$build/fuzz/fuzz/sha256_fuzz" \
+    -max_total_time="$sha_fuzz_seconds" -max_len=4096 -timeout=10 -artifact_prefix="$build/fuzz/" \
+    "$build/fuzz/corpus-sha256" "$root/fuzz/corpus/sha256"; then
+  passed=$((passed + 1))
+  tail -n 1 "$logs/fuzz-sha256.log"
+else
+  failed=$((failed + 1))
+  grep -E 'ERROR|SUMMARY|differ|crash|leak' "$logs/fuzz-sha256.log" | head -20
+fi
+
+step "done"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

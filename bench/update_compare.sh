@@ -3,7 +3,11 @@
 # launcher: curl --parallel (16 transfers) fetching every .gz, gunzip over xargs -P 2, then
 # sha256sum -c in two halves side by side. Over plain HTTP and over TLS, from nginx on 127.0.0.1
 # (keep-alive, sendfile). Also the up-to-date session on the installed folder and the peak memory
-# of the fresh install. Runs are interleaved; each figure is the best and the median of RUNS.
+# of the fresh install; the verification of the installed release without a cache against one
+# sha256sum process, with the processor's SHA instructions and with the portable SHA-256 forced.
+# Runs are interleaved; each figure is the best and the median of RUNS, in wall time and in
+# processor time (user + system of every process on the client side), which stays meaningful when
+# other work shares the processors.
 #
 #   bench/update_compare.sh [--gen PATH] [--files N] [--bytes N] [--runs N]
 #
@@ -62,6 +66,9 @@ for scheme in ("http", "https"):
             quoted = urllib.parse.quote(e["path"], safe="/-_.~")
             f.write('url = "%s://localhost:PORT/launcher/files/%s.gz"\n' % (scheme, quoted))
             f.write('output = "%s.gz"\n' % e["path"].replace("\\", "\\\\").replace('"', '\\"'))
+with open("%s/sums-all" % work, "w") as f:
+    for e in entries:
+        f.write("%s  %s\n" % (e["sha256"], e["path"]))
 half = (len(entries) + 1) // 2
 for name, part in (("a", entries[:half]), ("b", entries[half:])):
     with open("%s/sums-%s" % (work, name), "w") as f:
@@ -112,6 +119,10 @@ url() { # scheme, port
   echo "$1://localhost:$2/launcher/"
 }
 now_ms() { date +%s%3N; }
+# Processor time of everything this (sub)shell has waited for, in milliseconds.
+children_cpu_ms() {
+  times | tail -n 1 | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d", t * 1000 }'
+}
 
 # Each prints its wall time in milliseconds and fails the benchmark when the result is wrong.
 scripted_pipeline() { # scheme
@@ -129,7 +140,7 @@ scripted_pipeline() { # scheme
     sha256sum -c --quiet --strict "$work/sums-b"
     wait $a
   )
-  echo $(($(now_ms) - start))
+  echo "$(($(now_ms) - start)) $(children_cpu_ms)"
 }
 corvane_update() { # scheme, dest, [time -v log]
   local scheme=$1 dest=$2 start port client=("$corvane" update --dir "$dest")
@@ -144,7 +155,20 @@ corvane_update() { # scheme, dest, [time -v log]
   else
     CORVANE_UPDATE_URL=$(url "$scheme" "$port") "${client[@]}" > /dev/null
   fi
-  echo $(($(now_ms) - start))
+  echo "$(($(now_ms) - start)) $(children_cpu_ms)"
+}
+# The installed release verified with no cache: every file hashed (the session then finds nothing
+# to download), against one sha256sum process over the same files.
+verify_uncached() { # [environment assignment]
+  rm -f "$work/install/.launcher/win7_cache.txt"
+  if [ -n "${1:-}" ]; then export "$1"; fi
+  corvane_update http "$work/install"
+}
+sha256sum_one() {
+  local start
+  start=$(now_ms)
+  (cd "$work/install" && sha256sum -c --quiet --strict "$work/sums-all")
+  echo "$(($(now_ms) - start)) $(children_cpu_ms)"
 }
 fresh_install() { # scheme, [time -v log]
   rm -rf "$work/install"
@@ -152,8 +176,14 @@ fresh_install() { # scheme, [time -v log]
   corvane_update "$1" "$work/install" "${2:-}"
 }
 
-declare -A times
-add() { times[$1]="${times[$1]:-} $2"; }
+declare -A times cpu
+add() { # name, "wall cpu" (or one number)
+  local wall extra
+  read -r wall extra <<< "$2"
+  times[$1]="${times[$1]:-} $wall"
+  [ -n "$extra" ] && cpu[$1]="${cpu[$1]:-} $extra"
+  return 0
+}
 for run in $(seq "$runs"); do
   echo "run $run of $runs"
   add pipe_http "$(scripted_pipeline http)"
@@ -163,6 +193,9 @@ for run in $(seq "$runs"); do
   add uptodate "$(corvane_update http "$work/install")"
   add pipe_https "$(scripted_pipeline https)"
   add corv_https "$(fresh_install https)"
+  add sha_one "$(sha256sum_one)"
+  add verify "$(verify_uncached)"
+  add verify_portable "$(verify_uncached CORVANE_FORCE_PORTABLE_SHA256=1)"
 done
 cmp <(cd "$work/ref/game" && find . -type f -exec sha256sum {} + | sort) \
     <(cd "$work/install" && find . -path ./.launcher -prune -o -type f -exec sha256sum {} + | sort) > /dev/null ||
@@ -173,17 +206,24 @@ median() { tr ' ' '\n' <<< "$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { p
 seconds() { awk -v ms="$1" 'BEGIN { printf "%.2f s", ms / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
 
+echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
+echo "flags that matter here: $(grep -m1 '^flags' /proc/cpuinfo | tr ' ' '\n' | grep -xE 'sha_ni|aes|pclmulqdq|sse4_1|ssse3|avx2' | tr '\n' ' ')"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-printf '%-34s %10s %10s %10s %10s %8s %8s\n' "" "best" "median" "script" "script" "ratio" "goal"
-printf '%-34s %10s %10s %10s %10s %8s %8s\n' "" "" "" "best" "median" "(best)" ""
-for scheme in http https; do
-  c=${times[corv_$scheme]} p=${times[pipe_$scheme]}
-  goal=1.7x
-  [ "$scheme" = https ] && goal=1.4x
-  printf '%-34s %10s %10s %10s %10s %8s %8s\n' "fresh install over ${scheme^^}" "$(seconds "$(best "$c")")" \
-    "$(seconds "$(median "$c")")" "$(seconds "$(best "$p")")" "$(seconds "$(median "$p")")" \
-    "$(ratio "$(best "$p")" "$(best "$c")")" "$goal"
-done
+row() { # label, ours, theirs, goal: wall best and median, processor median, ratios of the medians
+  local o=$2 t=$3
+  printf '%-38s %9s %9s %9s %9s %9s %8s %8s %6s\n' "$1" "$(seconds "$(best "${times[$o]}")")" \
+    "$(seconds "$(median "${times[$o]}")")" "$(seconds "$(median "${cpu[$o]}")")" \
+    "$(seconds "$(median "${times[$t]}")")" "$(seconds "$(median "${cpu[$t]}")")" \
+    "$(ratio "$(median "${times[$t]}")" "$(median "${times[$o]}")")" \
+    "$(ratio "$(median "${cpu[$t]}")" "$(median "${cpu[$o]}")")" "$4"
+}
+printf '%-38s %9s %9s %9s %9s %9s %8s %8s %6s\n' "" "wall" "wall" "cpu" "other" "other" "wall" "cpu" "goal"
+printf '%-38s %9s %9s %9s %9s %9s %8s %8s %6s\n' "" "best" "median" "median" "wall med" "cpu med" "ratio" "ratio" ""
+row "fresh install over HTTP" corv_http pipe_http 3x
+row "fresh install over HTTPS" corv_https pipe_https 2.5x
+row "verify, no cache (other: 1 sha256sum)" verify sha_one 4x
+row "  the same, portable SHA-256 forced" verify_portable sha_one ""
 u=${times[uptodate]}
 printf '%-34s %10s %10s %10s %10s %8s %8s\n' "up-to-date session" "$(seconds "$(best "$u")")" \
   "$(seconds "$(median "$u")")" "" "" "" "< 0.5 s"

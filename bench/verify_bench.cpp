@@ -78,6 +78,12 @@ struct Measure {
 
   // The best run: other programs on the machine can only slow a run down, never speed it up.
   double Best() const { return *std::min_element(milliseconds.begin(), milliseconds.end()); }
+  // On a machine that others share, the median says more than the best about the usual run.
+  double Median() const {
+    std::vector<double> sorted = milliseconds;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
 };
 
 void Time(Measure& measure, const std::function<void()>& pass) {
@@ -139,7 +145,8 @@ void PrintRow(const char* name, const Measure& measure, const char* ratio, bool 
     snprintf(peak, sizeof peak, "%.1f", measure.peakMegabytes);
     snprintf(growth, sizeof growth, "%.1f", measure.growthMegabytes);
   }
-  printf("| %-40s | %9.1f | %-26s | %9s | %9s |\n", name, measure.Best(), ratio, peak, growth);
+  printf("| %-40s | %9.1f | %9.1f | %-30s | %9s | %9s |\n", name, measure.Best(), measure.Median(), ratio, peak,
+         growth);
 }
 
 }  // namespace
@@ -246,21 +253,24 @@ int main(int argc, char** argv) {
   } else {
     result = 0;
     char ratio[64];
-    printf("\n%d files, %.1f MB, warm disk cache, best of %d runs\n\n", kFiles, (double)totalBytes / 1048576.0,
-           kRuns);
-    printf("| %-40s | %9s | %-26s | %9s | %9s |\n", "pass", "time ms", "ratio", "peak MB", "growth MB");
-    printf("|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(11, '-').c_str(),
-           std::string(28, '-').c_str(), std::string(11, '-').c_str(), std::string(11, '-').c_str());
+    printf("\n%d files, %.1f MB, warm disk cache, %d runs each; ratios of the medians; SHA-256 code: %s\n\n", kFiles,
+           (double)totalBytes / 1048576.0, kRuns,
+           Sha256().UsesShaInstructions() ? "the processor's SHA instructions" : "portable");
+    printf("| %-40s | %9s | %9s | %-30s | %9s | %9s |\n", "pass", "best ms", "median ms", "ratio", "peak MB",
+           "growth MB");
+    printf("|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(11, '-').c_str(),
+           std::string(11, '-').c_str(), std::string(32, '-').c_str(), std::string(11, '-').c_str(),
+           std::string(11, '-').c_str());
     PrintRow("stat() of every file (floor)", statFloor, "1.00", false);
-    snprintf(ratio, sizeof ratio, "%.2fx floor (goal <= 1.5)", verifyCached.Best() / statFloor.Best());
+    snprintf(ratio, sizeof ratio, "%.2fx floor (goal <= 1.5)", verifyCached.Median() / statFloor.Median());
     PrintRow("verify, complete valid cache", verifyCached, ratio, true);
-    snprintf(ratio, sizeof ratio, "%.2fx floor", loadAndVerify.Best() / statFloor.Best());
+    snprintf(ratio, sizeof ratio, "%.2fx floor", loadAndVerify.Median() / statFloor.Median());
     PrintRow("load cache file + verify", loadAndVerify, ratio, true);
     PrintRow("sha256sum over every file (xargs)", sha256sum, "1.00", false);
-    snprintf(ratio, sizeof ratio, "%.2fx sha256sum (goal <= 1)", verifyUncached.Best() / sha256sum.Best());
+    snprintf(ratio, sizeof ratio, "%.2fx faster than sha256sum (goal 4)", sha256sum.Median() / verifyUncached.Median());
     PrintRow("verify, no cache (every file hashed)", verifyUncached, ratio, true);
     PrintRow("sha256sum, one 256 MB file", largeSha256sum, "1.00", false);
-    snprintf(ratio, sizeof ratio, "%.2fx sha256sum", largeOurs.Best() / largeSha256sum.Best());
+    snprintf(ratio, sizeof ratio, "%.2fx faster than sha256sum", largeSha256sum.Median() / largeOurs.Median());
     PrintRow("HashFileSha256, the same file", largeOurs, ratio, true);
     printf("\npeak MB: resident set at the pass's peak; growth MB: above the resident set when the pass\n"
            "began (the manifest entries themselves are already resident).\n");

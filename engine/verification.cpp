@@ -11,7 +11,7 @@ namespace {
 // The status line is set once per this many entries (and for every hashed file), not per entry.
 constexpr size_t kStatusEvery = 64;
 
-bool IsCorrect(const ManifestEntry& entry, VerificationCache& cache, StatusBoard& board) {
+bool IsCorrect(const ManifestEntry& entry, VerificationCache& cache, StatusBoard& board, HashScratch& scratch) {
   uint64_t size = 0;
   uint64_t writeTime = 0;
   if (!GetFileSizeAndTime(entry.localPath, &size, &writeTime)) return false;
@@ -23,7 +23,7 @@ bool IsCorrect(const ManifestEntry& entry, VerificationCache& cache, StatusBoard
   }
   SetStatus(board, std::u16string(kStatusCheckingFile) + Utf8ToWide(entry.path));
   std::string digest;
-  if (!HashFileSha256(entry.localPath, &digest, &board.cancelRequested) || digest != entry.sha256) return false;
+  if (!HashFileSha256(entry.localPath, &digest, &board.cancelRequested, scratch) || digest != entry.sha256) return false;
   cache.insert_or_assign(entry.path, CacheRecord{size, writeTime, std::move(digest)});
   return true;
 }
@@ -56,6 +56,7 @@ VerificationResult VerifyInstallation(const std::vector<ManifestEntry>& entries,
   board.filesTotal.exchange((int32_t)entries.size());
   board.filesDone.exchange(0);
   VerificationResult result;
+  HashScratch scratch;  // one read buffer for the whole pass
   for (size_t i = 0; i < entries.size(); ++i) {
     if (CancelRequested(board)) {
       result.cancelled = true;
@@ -63,7 +64,7 @@ VerificationResult VerifyInstallation(const std::vector<ManifestEntry>& entries,
     }
     if (i % kStatusEvery == 0) SetStatus(board, kStatusCheckingFiles);
     const ManifestEntry& entry = entries[i];
-    if (!IsCorrect(entry, cache, board)) {
+    if (!IsCorrect(entry, cache, board, scratch)) {
       cache.erase(entry.path);
       result.toDownload.push_back(entry);
       result.sizeSum += (uint64_t)entry.size;

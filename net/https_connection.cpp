@@ -3,14 +3,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include <mbedtls/error.h>
+
+// The client speaks TLS 1.2 only: with 1.3 compiled in, nginx would negotiate it and every thread
+// would need PSA set up first. scripts/build-deps.sh switches it off; this stops a build whose
+// mbedTLS configuration was not edited as it expects.
+#if defined(MBEDTLS_SSL_PROTO_TLS1_3)
+#error "mbedTLS must be built without TLS 1.3 (MBEDTLS_SSL_PROTO_TLS1_3)"
+#endif
 
 #include "net/certificate_message.h"
 #include "net/messages.h"
 #include "platform/clock.h"
 #include "platform/socket_options.h"
 #include "support/body_sink.h"
+#include "support/cpu_features.h"
 
 namespace {
 
@@ -64,6 +74,41 @@ int ReceiveAhead(void* context, unsigned char* buffer, size_t length, uint32_t t
   std::memcpy(buffer, s.readAhead.get() + s.aheadPos, n);
   s.aheadPos += static_cast<int32_t>(n);
   return static_cast<int>(n);
+}
+
+// The suites offered, best first. On a processor with AES and carry-less multiply instructions
+// AES-GCM is several times faster than ChaCha20-Poly1305; without them it is the other way round.
+// Servers that follow the client's order (nginx does by default) then pick the faster one. The
+// rest of mbedTLS's default list follows, in its order, so no server that took the defaults before
+// is refused now.
+constexpr int kAesGcmFirst[] = {
+    MBEDTLS_TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256,       MBEDTLS_TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256,
+    MBEDTLS_TLS_ECDHE_ECDSA_WITH_AES_256_GCM_SHA384,       MBEDTLS_TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384,
+    MBEDTLS_TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256, MBEDTLS_TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256,
+};
+constexpr int kChaChaFirst[] = {
+    MBEDTLS_TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256, MBEDTLS_TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256,
+    MBEDTLS_TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256,       MBEDTLS_TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256,
+    MBEDTLS_TLS_ECDHE_ECDSA_WITH_AES_256_GCM_SHA384,       MBEDTLS_TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384,
+};
+
+// The preferred suites, then every other default suite; zero-terminated, as mbedTLS wants it.
+// Built once per process and never changed, so every configuration may point at it.
+std::vector<int> OfferedSuites(std::span<const int> preferred) {
+  std::vector<int> list(preferred.begin(), preferred.end());
+  for (const int* suite = mbedtls_ssl_list_ciphersuites(); *suite != 0; ++suite) {
+    if (std::find(list.begin(), list.end(), *suite) == list.end()) list.push_back(*suite);
+  }
+  list.push_back(0);
+  return list;
+}
+
+const int* SuitesForThisProcessor() {
+  static const std::vector<int> suites = [] {
+    const CpuFeatures& cpu = ProcessorFeatures();
+    return cpu.aes && cpu.pclmul ? OfferedSuites(kAesGcmFirst) : OfferedSuites(kChaChaFirst);
+  }();
+  return suites.data();
 }
 
 }  // namespace
@@ -208,6 +253,7 @@ bool HttpsConnection::EnsureTlsSetup(std::string* error) {
   // the client on 1.2 even with a library that has it.
   mbedtls_ssl_conf_min_tls_version(&s.conf, MBEDTLS_SSL_VERSION_TLS1_2);
   mbedtls_ssl_conf_max_tls_version(&s.conf, MBEDTLS_SSL_VERSION_TLS1_2);
+  mbedtls_ssl_conf_ciphersuites(&s.conf, SuitesForThisProcessor());
 
   s.tlsConfigured = true;
   return true;

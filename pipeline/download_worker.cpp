@@ -14,14 +14,15 @@ namespace {
 
 // 1 installed, 0 failed for good (*error holds the last attempt's reason), -2 cancelled.
 int32_t FetchWithRetries(HttpsConnection& connection, const DownloadBatch& batch, const ManifestEntry& entry,
-                         const std::u16string& widePath, StatusBoard& board, std::u16string* error) {
+                         const std::u16string& widePath, StatusBoard& board, FetchScratch& scratch,
+                         std::u16string* error) {
   std::string requestPath = "files/" + PercentEncodePath(entry.path) + ".gz";
   int32_t result = 0;
   for (int32_t attempt = 0; attempt < kAttemptsPerFile; ++attempt) {
     // A cancel during the pause is noticed by the next attempt's body sink.
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseStepMs * attempt));
     result = FetchFile(connection, batch.baseUrl, requestPath, entry.localPath, (uint64_t)entry.size, entry.sha256,
-                       &board, error);
+                       &board, error, &scratch);
     if (result == 1 || result == -2) return result;
     LogLine(std::u16string(kLogRetry) + widePath + u": " + *error);
   }
@@ -48,6 +49,9 @@ void RecordInstall(DownloadBatch& batch, const ManifestEntry& entry, StatusBoard
 void RunDownloadWorker(DownloadBatch& batch) {
   StatusBoard& board = *batch.session->board;
   HttpsConnection connection(batch.session->anchors, batch.session->readTimeoutMs);
+  // One decoder and hash for all of this worker's files: no inflate state, window or output block
+  // is allocated per file.
+  FetchScratch scratch;
   if (CancelRequested(board)) return;
   const std::vector<ManifestEntry>& entries = *batch.entries;
   while (batch.stopFlag.load() == 0) {
@@ -57,7 +61,7 @@ void RunDownloadWorker(DownloadBatch& batch) {
     std::u16string widePath = Utf8ToWide(entry.path);
     SetStatus(board, std::u16string(kStatusDownloading) + widePath);
     std::u16string error;
-    int32_t result = FetchWithRetries(connection, batch, entry, widePath, board, &error);
+    int32_t result = FetchWithRetries(connection, batch, entry, widePath, board, scratch, &error);
     if (result == -2) return;
     if (result != 1) {
       batch.stopFlag.exchange(1);

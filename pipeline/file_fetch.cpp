@@ -1,10 +1,9 @@
 #include "pipeline/file_fetch.h"
 
 #include <cstdio>
+#include <memory>
 
-#include "pipeline/gzip_decoder.h"
 #include "pipeline/messages.h"
-#include "pipeline/sha256.h"
 #include "platform/files.h"
 #include "support/format.h"
 #include "support/paths.h"
@@ -13,7 +12,7 @@
 namespace {
 
 struct FetchContext {
-  GzipDecoder decoder;
+  GzipDecoder& decoder;
   DecodeOutput output;
   StatusBoard* board = nullptr;
   uint64_t bytesReceived = 0;  // compressed bytes of this attempt
@@ -39,19 +38,29 @@ std::u16string ServerAnsweredText(int32_t status) {
 
 int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const std::string& requestPath,
                   const std::u16string& targetPath, uint64_t expectedSize, const std::string& expectedSha256,
-                  StatusBoard* board, std::u16string* error) {
+                  StatusBoard* board, std::u16string* error, FetchScratch* scratch) {
   CreateParentDirectories(targetPath);
-  std::u16string temporaryPath = targetPath + std::u16string(kDownloadSuffix);
+  std::u16string temporaryPath = targetPath;
+  temporaryPath += kDownloadSuffix;
   // A leftover of an interrupted run may be read-only; it is emptied and reused.
   platform::MakeAttributesNormal(temporaryPath);
   platform::OutputFile file;
   if (!file.Create(temporaryPath)) {
-    *error = std::u16string(kCannotCreate) + temporaryPath + u": " + SystemErrorWithCode();
+    std::u16string systemError = SystemErrorWithCode();
+    *error = std::u16string(kCannotCreate) + temporaryPath + u": " + systemError;
     return 0;
   }
 
-  Sha256 hash;
-  FetchContext fetch;
+  std::unique_ptr<FetchScratch> ownScratch;
+  if (!scratch) {
+    ownScratch = std::make_unique<FetchScratch>();
+    scratch = ownScratch.get();
+  }
+  // Every attempt starts from a clean decoder and hash, as if both were new.
+  scratch->decoder.Reset();
+  scratch->hash.Restart();
+  Sha256& hash = scratch->hash;
+  FetchContext fetch{scratch->decoder};
   fetch.output.file = &file;
   fetch.output.hash = &hash;
   fetch.output.byteLimit = expectedSize;

@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "pipeline/sha256.h"
 
 // Bytes read and hashed per block; the cancel flag is looked at after each one.
 inline constexpr size_t kHashBlockBytes = 1048576;
@@ -15,3 +18,14 @@ inline constexpr size_t kHashBlockBytes = 1048576;
 // A non-zero *cancelFlag (the status board's cancelRequested) stops the hash after the block in
 // hand; cancelFlag is null for a caller that cannot be cancelled.
 bool HashFileSha256(const std::u16string& path, std::string* digestText, const std::atomic<int32_t>* cancelFlag);
+
+// What a pass that hashes many files keeps from one to the next: the read buffer (allocated by the
+// first call that needs it) and the running hash.
+struct HashScratch {
+  std::unique_ptr<unsigned char[]> buffer;
+  Sha256 hash;
+};
+
+// The same, with the caller's buffer and hash: nothing is allocated per file.
+bool HashFileSha256(const std::u16string& path, std::string* digestText, const std::atomic<int32_t>* cancelFlag,
+                    HashScratch& scratch);

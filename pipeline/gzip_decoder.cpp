@@ -21,6 +21,21 @@ GzipDecoder::~GzipDecoder() {
   if (streamReady_) inflateEnd(&stream_);
 }
 
+void GzipDecoder::Reset() {
+  // A decoder that could not get its memory stays failed; inflateReset keeps the window but also
+  // forgets what it held, so nothing of the previous file can be referred to.
+  if (!streamReady_ || !outputBlock_) return;
+  if (inflateReset(&stream_) != Z_OK) {
+    failed_ = true;
+    return;
+  }
+  headerDone_ = false;
+  ended_ = false;
+  failed_ = false;
+  headerBuffer_.clear();
+  bytesUsed_ = 0;
+}
+
 bool GzipDecoder::Feed(const char* data, size_t length, DecodeOutput* out) {
   if (failed_) return false;
   if (ended_) return true;

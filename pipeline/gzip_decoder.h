@@ -1,6 +1,7 @@
 // Decoding a downloaded gzip file while it arrives: each body piece goes through the header
 // parser and raw inflate, and every decoded block is counted against the expected size, hashed
-// and written, in that order. One decoder serves one transfer attempt. What follows the end of
+// and written, in that order. One decoder serves one transfer attempt at a time; Reset makes it
+// ready for the next one without giving back its memory. What follows the end of
 // the DEFLATE stream (the trailer, a second member, anything) is never looked at: the caller
 // judges the result by size and digest.
 #pragma once
@@ -37,6 +38,10 @@ class GzipDecoder {
   ~GzipDecoder();
   GzipDecoder(const GzipDecoder&) = delete;
   GzipDecoder& operator=(const GzipDecoder&) = delete;
+
+  // Forgets the previous transfer: the next Feed starts a new gzip file, exactly as on a new
+  // decoder. The inflate state, its window and the output block are kept for reuse.
+  void Reset();
 
   // One body piece, in order. True asks for more; false stops the transfer for good (bad header,
   // corrupt data, too much output or a failed write).

@@ -67,9 +67,12 @@ std::u16string AbsolutePath(const std::u16string& path) {
     }
     start = slash + 1;
   }
+  if (segments.empty()) return u"\\";
   std::string joined;
-  for (const std::string& segment : segments) joined += "\\" + segment;
-  if (joined.empty()) joined = "\\";
+  for (const std::string& segment : segments) {
+    joined += '\\';
+    joined += segment;
+  }
   return Utf8ToUtf16(joined.data(), joined.size());
 }
 

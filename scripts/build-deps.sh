@@ -1,29 +1,43 @@
 #!/usr/bin/env bash
 # Builds mbedTLS and, for the Windows targets, zlib (Linux uses the system's zlib1g-dev) into
 # .deps/install/<target>: linux, win32 (the shipped build) and win64 (the build whose tests run
-# under Wine). A target is rebuilt only when its stamp (the pinned versions and this
-# script) changes.
+# under Wine). A target is rebuilt only when its stamp (the resolved versions and this script)
+# changes. Each prefix gets a versions.env that CMake turns into CORVANE_DEPS_VERSIONS.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.env"
 deps=${CORVANE_DEPS_DIR:-$root/.deps}
 "$root/scripts/fetch-sources.sh"
-
-stamp_text="mbedtls=$MBEDTLS_DEB_VERSION zlib=$ZLIB_DEB_VERSION script=$(sha256sum "$0" | cut -c1-16)"
+mbedtls_version=$(sed -n 's/^mbedtls=//p' "$deps/src/versions.env")
+zlib_version=$(sed -n 's/^zlib=//p' "$deps/src/versions.env")
+# Linux links the system's zlib.
+system_zlib_version=$(dpkg-query -W -f='${Version}' zlib1g-dev)
+dpkg --compare-versions "$system_zlib_version" ge "1:$ZLIB_MINIMUM" ||
+  { echo "build-deps.sh: zlib1g-dev $system_zlib_version is older than $ZLIB_MINIMUM" >&2; exit 1; }
+script_hash=$(cat "$0" "$root/scripts/deps.env" | sha256sum | cut -c1-16)
 
 # TLS 1.2 is the only protocol the client speaks; 3.6 enables 1.3 by default, which nginx would
 # negotiate and which would need PSA initialisation in every thread.
 configure_mbedtls() {
   local cfg=$deps/src/mbedtls/include/mbedtls/mbedtls_config.h
+  # AES-NI with carry-less multiply (fast AES-GCM on x86) is compiled into every target: intrinsics
+  # with per-function targets on 32-bit x86, assembly on x86-64 (which needs MBEDTLS_HAVE_ASM);
+  # mbedTLS checks the processor at run time. Both are on by default; make sure they stay on.
+  sed -i -E 's@^//(#define (MBEDTLS_HAVE_ASM|MBEDTLS_AESNI_C))$@\1@' "$cfg"
   grep -q '^//corvane$' "$cfg" && return
   sed -i -E \
     -e 's@^#define (MBEDTLS_SSL_PROTO_TLS1_3|MBEDTLS_SSL_TLS1_3_COMPATIBILITY_MODE|MBEDTLS_SSL_EARLY_DATA)$@//&@' \
     "$cfg"
+  grep -qE '^#define MBEDTLS_SSL_PROTO_TLS1_3$' "$cfg" &&
+    { echo "build-deps.sh: TLS 1.3 is still on in $cfg" >&2; exit 1; }
   echo '//corvane' >> "$cfg"
 }
 
-build_target() { # linux | win32
-  local t=$1 prefix=$deps/install/$1
+build_target() { # linux | win32 | win64
+  local t=$1 prefix=$deps/install/$1 zlib=$zlib_version
+  [ "$t" = linux ] && zlib=$system_zlib_version
+  local versions="mbedtls=$mbedtls_version"$'\n'"zlib=$zlib"
+  local stamp_text="$versions script=$script_hash"
   if [ -f "$prefix/.stamp" ] && [ "$(cat "$prefix/.stamp")" = "$stamp_text" ]; then
     return
   fi
@@ -51,6 +65,7 @@ build_target() { # linux | win32
     cp "$zb/zlib.h" "$zb/zconf.h" "$prefix/include/"
     cp "$zb/libz.a" "$prefix/lib/"
   fi
+  echo "$versions" > "$prefix/versions.env"
   echo "$stamp_text" > "$prefix/.stamp"
 }
 

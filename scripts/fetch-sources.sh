@@ -1,61 +1,46 @@
 #!/usr/bin/env bash
-# Fetches the pinned source packages of mbedTLS and zlib from Debian's source archive into
-# .deps/src, using a private apt configuration under .deps/apt so the machine's own apt setup
-# is never touched. The archive address is read from the machine's apt sources at run time.
-# Does nothing when the pinned sources are already unpacked.
+# Resolves the current Debian revisions of mbedTLS and zlib in the suites scripts/deps.env names,
+# refuses a revision outside the pinned series, and fetches and unpacks the source packages into
+# .deps/src through a private apt configuration (scripts/private-apt.sh). Writes the resolved
+# versions to .deps/src/versions.env and prints them. Unpacks nothing when the sources of those
+# revisions are already there. Without the archive, keeps the unpacked sources and says so.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.env"
+source "$root/scripts/private-apt.sh"
 deps=${CORVANE_DEPS_DIR:-$root/.deps}
 src=$deps/src
-
-have() { [ -f "$src/$1/.unpacked" ] && [ "$(cat "$src/$1/.unpacked")" = "$2" ]; }
-if have mbedtls "$MBEDTLS_DEB_VERSION" && have zlib "$ZLIB_DEB_VERSION"; then
+mkdir -p "$src"
+# Within one ./test.sh run the versions are resolved once.
+if [ -n "${CORVANE_DEPS_RESOLVED:-}" ] && [ -f "$src/versions.env" ]; then
   exit 0
 fi
 
-archive_uri() {
-  local f uri=""
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    uri=$(awk '/^URIs:/ { for (i = 2; i <= NF; i++) if ($i !~ /security/) { print $i; exit } }' "$f")
-    [ -n "$uri" ] && { echo "$uri"; return; }
-  done
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    uri=$(awk '/^deb(-src)? / { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/ && $i !~ /security/) { print $i; exit } }' "$f")
-    [ -n "$uri" ] && { echo "$uri"; return; }
-  done
+private_apt_init "$deps/apt" deb-src "$MBEDTLS_SUITE" "$ZLIB_SUITE"
+
+upstream() { local v=${1#*:}; echo "${v%-*}"; } # Debian version -> upstream part
+
+in_series() { # name debian-version
+  local up
+  up=$(upstream "$2")
+  case $1 in
+    mbedtls) [[ $up == "$MBEDTLS_SERIES".* ]] && [[ ${up#"$MBEDTLS_SERIES".} =~ ^[0-9]+$ ]] ;;
+    zlib) dpkg --compare-versions "$up" ge "$ZLIB_MINIMUM" && dpkg --compare-versions "$up" lt 2 ;;
+    *) return 1 ;;
+  esac
 }
 
-uri=$(archive_uri)
-[ -n "$uri" ] || { echo "no Debian archive found in the apt sources" >&2; exit 1; }
+unpacked() { [ -f "$src/$1/.unpacked" ] && cat "$src/$1/.unpacked"; }
 
-apt_dir=$deps/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/etc/preferences.d" "$src"
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-cat > "$apt_dir/etc/sources.list" <<LIST
-deb-src [signed-by=$keyring] $uri trixie main
-deb-src [signed-by=$keyring] $uri bookworm main
-LIST
-apt_opts=(
-  -o Dir::Etc::SourceList="$apt_dir/etc/sources.list"
-  -o Dir::Etc::SourceParts="$apt_dir/etc/none"
-  -o Dir::Etc::Preferences="$apt_dir/etc/preferences"
-  -o Dir::Etc::PreferencesParts="$apt_dir/etc/preferences.d"
-  -o Dir::State::Lists="$apt_dir/lists"
-  -o Dir::Cache="$apt_dir/cache"
-  -o APT::Get::Only-Source=true
-  -o Debug::NoLocking=true
-  -o APT::Sandbox::User=root
-)
-apt-get "${apt_opts[@]}" -qq update
-
-fetch() { # name debian-version
-  local name=$1 version=$2 work=$src/.download-$1
+fetch() { # name suite debian-version
+  local name=$1 suite=$2 version=$3 work=$src/.download-$1
   rm -rf "$work" "$src/$name"
   mkdir -p "$work"
-  (cd "$work" && apt-get "${apt_opts[@]}" -qq source --download-only "$name=$version")
+  (cd "$work" && private_apt -qq source --download-only "$name/$suite")
+  [ -f "$work/${name}_$version.dsc" ] || {
+    echo "fetch-sources.sh: $name from $suite is not $version any more; run again" >&2
+    return 1
+  }
   local orig
   orig=$(ls "$work"/*.orig.tar.* | head -n 1)
   mkdir -p "$src/$name"
@@ -64,5 +49,29 @@ fetch() { # name debian-version
   rm -rf "$work"
 }
 
-have mbedtls "$MBEDTLS_DEB_VERSION" || fetch mbedtls "$MBEDTLS_DEB_VERSION"
-have zlib "$ZLIB_DEB_VERSION" || fetch zlib "$ZLIB_DEB_VERSION"
+online=yes
+private_apt -qq update || online=no
+for pair in "mbedtls $MBEDTLS_SUITE" "zlib $ZLIB_SUITE"; do
+  set -- $pair
+  name=$1 suite=$2 version=
+  [ $online = yes ] && version=$(private_apt_source_version "$name" "$suite")
+  if [ -z "$version" ]; then
+    version=$(unpacked "$name") || {
+      echo "fetch-sources.sh: cannot resolve $name in $suite and no sources are unpacked" >&2
+      exit 1
+    }
+    echo "fetch-sources.sh: the archive did not answer; keeping $name $version" >&2
+  fi
+  in_series "$name" "$version" || {
+    echo "fetch-sources.sh: $name $version from $suite is outside the pinned series; see scripts/deps.env" >&2
+    exit 1
+  }
+  [ "$(unpacked "$name")" = "$version" ] || fetch "$name" "$suite" "$version"
+  echo "dependency: $name $version ($suite)"
+done
+
+{
+  echo "mbedtls=$(unpacked mbedtls)"
+  echo "zlib=$(unpacked zlib)"
+} > "$src/versions.env.new"
+mv "$src/versions.env.new" "$src/versions.env"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Quick when all are present.
+# Installs the Debian packages the build and the tests need, from the machine's own apt sources.
+# 32-bit Wine (wine32:i386) needs dpkg's i386 architecture, which is added when missing; the
+# emulator it runs under comes separately (scripts/fetch-qemu.sh). Quick when all are present.
 set -euo pipefail
 
 packages=(
@@ -7,9 +9,9 @@ packages=(
   googletest libbenchmark-dev zlib1g-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-  wine wine64 xvfb xauth
+  wine wine64 wine32:i386 xvfb xauth
   nginx-light openssl curl parallel
-  dpkg-dev xz-utils file locales-all
+  dpkg-dev xz-utils file locales-all util-linux
 )
 
 missing=()
@@ -21,5 +23,8 @@ done
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -7,27 +7,12 @@
 #include <string>
 
 #include "engine/update_session.h"
+#include "helpers/captured_output.h"
 #include "helpers/temp_folder.h"
 #include "helpers/test_servers.h"
 #include "support/text.h"
 
 namespace {
-
-// Captures what a command writes to its two streams.
-struct Streams {
-  FILE* out = tmpfile();
-  FILE* err = tmpfile();
-  ~Streams() {
-    fclose(out);
-    fclose(err);
-  }
-  static std::string Read(FILE* file) {
-    std::string text(65536, '\0');
-    rewind(file);
-    text.resize(fread(text.data(), 1, text.size(), file));
-    return text;
-  }
-};
 
 TEST(UpdateCommand, CommandLine) {
   struct Case {
@@ -42,9 +27,9 @@ TEST(UpdateCommand, CommandLine) {
       {{"--dir", "a", "b"}, 2, false},
   };
   for (const Case& c : cases) {
-    Streams streams;
-    EXPECT_EQ(RunUpdateCommand(c.arguments, streams.out, streams.err), c.code) << c.arguments[0];
-    EXPECT_EQ(Streams::Read(c.usageOnOut ? streams.out : streams.err), kUpdateUsage);
+    CapturedOutput streams;
+    EXPECT_EQ(RunUpdateCommand(c.arguments, streams.out(), streams.err()), c.code) << c.arguments[0];
+    EXPECT_EQ(c.usageOnOut ? streams.OutText() : streams.ErrText(), kUpdateUsage);
   }
 }
 
@@ -77,25 +62,25 @@ TEST_F(UpdateConsoleTest, ExitCodesAndWhatIsShown) {
   WriteTestFile(published + u"\\manifest.json", R"({"version":3,"files":[]})");
 
   {
-    Streams streams;
-    EXPECT_EQ(RunUpdateSessionOnConsole(Params(Nginx(release)), nullptr, streams.out, streams.err), kUpdateUpToDate);
+    CapturedOutput streams;
+    EXPECT_EQ(RunUpdateSessionOnConsole(Params(Nginx(release)), nullptr, streams.out(), streams.err()), kUpdateUpToDate);
     // Not a terminal: one line per change, the last one the session's end.
-    std::string out = Streams::Read(streams.out);
+    std::string out = streams.OutText();
     EXPECT_NE(out.find("El juego está actualizado. · Parche v3\n"), std::string::npos) << out;
     EXPECT_EQ(out.find('\r'), std::string::npos) << out;
-    EXPECT_EQ(Streams::Read(streams.err), "");
+    EXPECT_EQ(streams.ErrText(), "");
   }
   {
-    Streams streams;
-    EXPECT_EQ(RunUpdateSessionOnConsole(Params(Nginx(release + "/nowhere")), nullptr, streams.out, streams.err),
+    CapturedOutput streams;
+    EXPECT_EQ(RunUpdateSessionOnConsole(Params(Nginx(release + "/nowhere")), nullptr, streams.out(), streams.err()),
               kUpdateFailed);
-    EXPECT_EQ(Streams::Read(streams.err), "No se pudo buscar actualizaciones: el servidor respondió 404\n");
+    EXPECT_EQ(streams.ErrText(), "No se pudo buscar actualizaciones: el servidor respondió 404\n");
   }
   {
     // Ctrl+C while the server keeps silent.
-    Streams streams;
+    CapturedOutput streams;
     std::string silent = "http://127.0.0.1:" + std::to_string(servers_.silent) + "/";
-    EXPECT_EQ(RunUpdateSessionOnConsole(Params(silent), Always, streams.out, streams.err), kUpdateInterrupted);
+    EXPECT_EQ(RunUpdateSessionOnConsole(Params(silent), Always, streams.out(), streams.err()), kUpdateInterrupted);
     EXPECT_EQ(board_.cancelRequested.load(), 1);
   }
   platform::RemoveTree(published);

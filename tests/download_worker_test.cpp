@@ -35,6 +35,13 @@ size_t CountStartingWith(const std::vector<std::string>& lines, const std::strin
   return n;
 }
 
+std::string FileName(int i) {
+  std::string name = "f";
+  name += std::to_string(i);
+  name += ".bin";
+  return name;
+}
+
 class DownloadWorker : public ServerTest {
  protected:
   void SetUp() override {
@@ -145,7 +152,7 @@ TEST_F(DownloadWorker, CacheFileIsSavedAtEvery300thInstall) {
   std::vector<std::string> plains;
   for (int i = 0; i < kMost; ++i) {
     plains.push_back("small file " + std::to_string(i) + "\n");
-    ServeGzip(servers_.www, kSite, "files/f" + std::to_string(i) + ".bin", plains.back());
+    ServeGzip(servers_.www, kSite, "files/" + FileName(i), plains.back());
   }
   struct Case {
     int files;
@@ -159,7 +166,7 @@ TEST_F(DownloadWorker, CacheFileIsSavedAtEvery300thInstall) {
     std::vector<ManifestEntry> entries;
     int64_t csizeSum = 0;
     for (int i = 0; i < c.files; ++i) {
-      entries.push_back(Entry("f" + std::to_string(i) + ".bin", plains[(size_t)i], 1000 + i));
+      entries.push_back(Entry(FileName(i), plains[(size_t)i], 1000 + i));
       csizeSum += 1000 + i;
     }
     VerificationCache cache;

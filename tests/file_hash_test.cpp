@@ -56,6 +56,28 @@ TEST_F(FileHashTest, WholeFilesInEveryBlockLayout) {
   EXPECT_EQ(digest, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
+// The verification pass keeps one buffer and hash for all its files; a cancelled or failed file in
+// between must not leak into the next digest.
+TEST_F(FileHashTest, OneScratchForManyFiles) {
+  std::u16string cut = folder_.Child(u"cut.bin");
+  WriteTestFile(cut, Pattern(kHashBlockBytes * 2));
+  HashScratch scratch;
+  for (size_t size : {size_t{0}, size_t{3}, kHashBlockBytes, kHashBlockBytes + 1, size_t{100}}) {
+    std::u16string path = folder_.Child(u"f.bin");
+    std::string content = Pattern(size);
+    WriteTestFile(path, content);
+    std::string digest = kUntouched;
+    EXPECT_TRUE(HashFileSha256(path, &digest, &board_.cancelRequested, scratch)) << size;
+    EXPECT_EQ(digest, DigestOf(content)) << size;
+    // Leaves the hash in the middle of a file and then fails an open.
+    board_.cancelRequested = 1;
+    EXPECT_FALSE(HashFileSha256(cut, &digest, &board_.cancelRequested, scratch));
+    board_.cancelRequested = 0;
+    EXPECT_FALSE(HashFileSha256(folder_.Child(u"missing.bin"), &digest, nullptr, scratch));
+    EXPECT_EQ(digest, DigestOf(content)) << size;
+  }
+}
+
 TEST_F(FileHashTest, CancelStopsAfterTheFirstBlockButAnEmptyFileStillHashes) {
   board_.cancelRequested = 1;
   struct Case {

@@ -1,6 +1,7 @@
 #include "pipeline/gzip_decoder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <string>
@@ -67,7 +68,8 @@ struct Decoded {
 
 // Feeds the body in pieces that end at the given offsets (the rest follows as one last piece)
 // and stops at the first refusal, as the HTTP exchange does.
-Decoded Decode(const std::string& body, const std::vector<size_t>& cuts, uint64_t byteLimit) {
+Decoded DecodeWith(GzipDecoder& decoder, const std::string& body, const std::vector<size_t>& cuts,
+                   uint64_t byteLimit) {
   Sha256 hash;
   Decoded result;
   DecodeOutput out;
@@ -75,7 +77,6 @@ Decoded Decode(const std::string& body, const std::vector<size_t>& cuts, uint64_
   out.byteLimit = byteLimit;
   out.blockTap = Collect;
   out.blockTapContext = &result.plain;
-  GzipDecoder decoder;
   size_t at = 0;
   std::vector<size_t> ends = cuts;
   ends.push_back(body.size());
@@ -92,6 +93,11 @@ Decoded Decode(const std::string& body, const std::vector<size_t>& cuts, uint64_
   result.bytesUsed = decoder.bytesUsed();
   result.digest = hash.FinishHex();
   return result;
+}
+
+Decoded Decode(const std::string& body, const std::vector<size_t>& cuts, uint64_t byteLimit) {
+  GzipDecoder decoder;
+  return DecodeWith(decoder, body, cuts, byteLimit);
 }
 
 std::vector<size_t> EveryByte(size_t size) {
@@ -321,6 +327,71 @@ TEST(GzipDecoder, WithoutAFileItOnlyCountsAndHashes) {
   EXPECT_EQ(out.bytesWritten, plain.size());
   EXPECT_EQ(hash.FinishHex(), DigestOf(plain));
   EXPECT_FALSE(out.writeFailed);
+}
+
+// A gzip file whose DEFLATE data refers back into a preset dictionary: only a decoder that still
+// held those bytes in its window could decode it.
+std::string GzipReferringTo(const std::string& dictionary, const std::string& plain) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  EXPECT_EQ(deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()), (uInt)dictionary.size()), Z_OK);
+  std::string raw(deflateBound(&z, (uLong)plain.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+  z.avail_in = (uInt)plain.size();
+  z.next_out = reinterpret_cast<Bytef*>(raw.data());
+  z.avail_out = (uInt)raw.size();
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  raw.resize(z.total_out);
+  deflateEnd(&z);
+  return Bytes({0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3}) + raw + std::string(8, '\0');
+}
+
+// A download worker keeps one decoder for all its files; after Reset it must behave exactly like a
+// new one, whatever the previous transfer left behind.
+TEST(GzipDecoder, ResetServesTheNextFileLikeANewDecoder) {
+  std::string plainA = Plain(150000);
+  std::string plainB = Plain(70000).substr(1000);
+  std::string gzA = Gzip(plainA);
+  std::string gzB = Gzip(plainB);
+  std::string corrupt = gzA;
+  corrupt[10] = 0x07;
+  std::string referring = GzipReferringTo(plainA.substr(plainA.size() - 20000), plainA.substr(plainA.size() - 20000));
+  struct Step {
+    const char* name;
+    std::string body;
+    std::vector<size_t> cuts;
+    bool ended;
+    bool failed;
+    const std::string* plain;  // what a good file decodes to
+  } steps[] = {
+      {"a whole file", gzA, {}, true, false, &plainA},
+      {"corrupt data", corrupt, {}, false, true, nullptr},
+      {"the next file after a failure", gzB, {5, 9, 4000}, true, false, &plainB},
+      {"a file cut in half", gzA.substr(0, gzA.size() / 2), {}, false, false, nullptr},
+      {"a header cut short", gzB.substr(0, 6), {}, false, false, nullptr},
+      {"the next file after an unfinished one", gzA, {16384, 32768}, true, false, &plainA},
+      // The window still holds the end of file A, which this stream refers to; a fresh decoder
+      // refuses it, and so must a reset one.
+      {"data that refers to the previous file", referring, {}, false, true, nullptr},
+      {"one byte at a time", gzB, EveryByte(gzB.size()), true, false, &plainB},
+  };
+  GzipDecoder reused;
+  for (const Step& step : steps) {
+    reused.Reset();
+    Decoded d = DecodeWith(reused, step.body, step.cuts, kNoLimit);
+    Decoded fresh = Decode(step.body, step.cuts, kNoLimit);
+    EXPECT_EQ(d.ended, step.ended) << step.name;
+    EXPECT_EQ(d.failed, step.failed) << step.name;
+    EXPECT_EQ(d.ended, fresh.ended) << step.name;
+    EXPECT_EQ(d.failed, fresh.failed) << step.name;
+    EXPECT_EQ(d.bytesWritten, fresh.bytesWritten) << step.name;
+    EXPECT_EQ(d.bytesUsed, fresh.bytesUsed) << step.name;
+    EXPECT_EQ(d.digest, fresh.digest) << step.name;
+    if (step.plain) {
+      EXPECT_TRUE(d.plain == *step.plain) << step.name;
+      EXPECT_EQ(d.digest, DigestOf(*step.plain)) << step.name;
+    }
+  }
 }
 
 }  // namespace

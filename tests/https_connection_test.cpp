@@ -12,6 +12,7 @@
 
 #include "helpers/test_servers.h"
 #include "net/certificate_message.h"
+#include "support/cpu_features.h"
 
 namespace {
 
@@ -57,6 +58,28 @@ TEST_F(TlsConnection, VerifiesTheServerAndSetsUpOnlyOnce) {
   EXPECT_TRUE(state.tlsConfigured);
   EXPECT_EQ(state.host, "localhost");
   EXPECT_EQ(state.port, servers_.https);
+}
+
+// nginx follows the client's order, so the suite it picks shows which one the client put first: the
+// one this processor runs fastest. A server that allows a single suite from further down the list
+// is still served.
+TEST_F(TlsConnection, OffersFirstTheSuiteTheProcessorAccelerates) {
+  const CpuFeatures& cpu = ProcessorFeatures();
+  const bool aesInstructions = cpu.aes && cpu.pclmul;
+  struct Case {
+    int port;
+    const char* suite;
+  } cases[] = {
+      {servers_.https, aesInstructions ? "TLS-ECDHE-ECDSA-WITH-AES-128-GCM-SHA256"
+                                       : "TLS-ECDHE-ECDSA-WITH-CHACHA20-POLY1305-SHA256"},
+      {servers_.aesGcm, "TLS-ECDHE-ECDSA-WITH-AES-256-GCM-SHA384"},
+  };
+  for (const Case& c : cases) {
+    HttpsConnection connection(anchors_);
+    std::string error;
+    ASSERT_TRUE(connection.Connect(LocalUrl(true, "localhost", c.port), &error)) << error;
+    EXPECT_STREQ(mbedtls_ssl_get_ciphersuite(&connection.State().ssl), c.suite) << "port " << c.port;
+  }
 }
 
 TEST_F(TlsConnection, CertificateFailingOnlyOnItsDatesBlamesThePcClock) {

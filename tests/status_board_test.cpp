@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,16 +97,35 @@ TEST_F(StatusBoardTest, ByteCountsAddUpAcrossThreadsBeyondThirtyTwoBits) {
 }
 
 TEST_F(StatusBoardTest, TextsAreCopiesThatOtherThreadsCanReplaceMeanwhile) {
+  // Texts of different lengths, so a copy torn between two of them (a length from one, the
+  // characters of another) is not any of them; ThreadSanitizer's run reports a copy made
+  // without the lock even when it happens to come out whole.
+  const std::u16string texts[] = {u"B", u"Revisando Data/largo/nombre/de/archivo.bin", u"Descargando Sonido/música.ini"};
   StatusBoard& board = Board();
-  std::thread writer([&board] {
-    for (int i = 0; i < 5000; ++i) SetStatus(board, i % 2 ? u"Revisando Data/largo/nombre/de/archivo.bin" : u"B");
+  SetStatus(board, texts[0]);
+  // Each side goes on until the other has done its share, so the copies are taken while the
+  // texts are being replaced, however the threads are scheduled.
+  constexpr int kRounds = 2000;
+  std::atomic<int> writes{0};
+  std::atomic<int> reads{0};
+  std::thread writer([&] {
+    for (int i = 0; writes.load() < kRounds || reads.load() < kRounds; ++i) {
+      SetStatus(board, texts[i % 3]);
+      writes.fetch_add(1);
+    }
   });
-  for (int i = 0; i < 5000; ++i) {
+  int torn = 0;
+  std::u16string example;
+  while (reads.load() < kRounds || writes.load() < kRounds) {
     std::u16string status = GetStatus(board);
-    ASSERT_TRUE(status == u"Conectando..." || status == u"B" || status == u"Revisando Data/largo/nombre/de/archivo.bin")
-        << std::string(status.begin(), status.end());
+    if (status != texts[0] && status != texts[1] && status != texts[2]) {
+      ++torn;
+      example = status;
+    }
+    reads.fetch_add(1);
   }
   writer.join();
+  EXPECT_EQ(torn, 0) << "e.g. " << std::string(example.begin(), example.end());
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ void Save(HWND dialog) {
   RegistryTable table(kGameSettingsKey);
   if (!SaveGameSettings(table, gSettings)) {
     std::u16string text, caption;
-    MessageBoxW(dialog, Wide(kOptionsSaveFailed, &text), Wide(kOptionsWarningCaption, &caption), MB_OK | MB_ICONWARNING);
+    MessageBoxW(dialog, Wide(kOptionsSaveFailed, &text), Wide(kOptionsWarningCaption, &caption),
+                MB_OK | MB_ICONWARNING);
   }
 }
 

@@ -44,13 +44,14 @@ void ServerTest::SetUp() {
   servers_.untrusted = PortFromEnvironment("CORVANE_TEST_UNTRUSTED_PORT");
   servers_.idleHttp = PortFromEnvironment("CORVANE_TEST_IDLE_HTTP_PORT");
   servers_.idleHttps = PortFromEnvironment("CORVANE_TEST_IDLE_HTTPS_PORT");
+  servers_.aesGcm = PortFromEnvironment("CORVANE_TEST_AES_GCM_PORT");
   servers_.scripted = PortFromEnvironment("CORVANE_TEST_SCRIPTED_PORT");
   servers_.silent = PortFromEnvironment("CORVANE_TEST_SILENT_PORT");
   servers_.scriptedTls = PortFromEnvironment("CORVANE_TEST_SCRIPTED_TLS_PORT");
   std::string ca = TextFromEnvironment("CORVANE_TEST_CA_DER");
   std::string www = TextFromEnvironment("CORVANE_TEST_WWW");
   bool complete = servers_.http && servers_.https && servers_.expired && servers_.otherName &&
-                  servers_.untrusted && servers_.idleHttp && servers_.idleHttps && servers_.scripted &&
+                  servers_.untrusted && servers_.idleHttp && servers_.idleHttps && servers_.aesGcm && servers_.scripted &&
                   servers_.silent && servers_.scriptedTls && !ca.empty() && !www.empty();
   if (!complete) {
     std::string unavailable = TextFromEnvironment("CORVANE_TEST_SERVERS_UNAVAILABLE");

@@ -19,6 +19,7 @@ struct TestServers {
   int untrusted = 0;     // nginx, TLS, expired "localhost" certificate from another authority
   int idleHttp = 0;      // nginx, plain, closes idle kept-alive connections after one second
   int idleHttps = 0;     // the same over TLS
+  int aesGcm = 0;        // nginx, TLS, offers ECDHE-ECDSA-AES256-GCM-SHA384 only
   int scripted = 0;      // fault server: the path picks the answer
   int silent = 0;        // fault server: accepts and never answers
   int scriptedTls = 0;   // fault server over TLS ("localhost" certificate from the test authority)

@@ -102,6 +102,7 @@ def reset(conn):
     time.sleep(RESET_DELAY_SECONDS)
     conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
 
+
 # "/flaky-<name>.gz": the first request for each name fails with 503, every later one gets FAULT_GZ.
 FLAKY_PREFIX = "/flaky-"
 flaky_seen = set()

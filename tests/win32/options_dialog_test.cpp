@@ -35,7 +35,7 @@ class OpenDialog {
     window_ = driver::WaitForDialog(kCaption, kWaitMs);
   }
   ~OpenDialog() {
-    if (driver::WaitUntilGone(window_, 0) == false) driver::PostClick(Control(kCancel));
+    if (!driver::WaitUntilGone(window_, 0)) driver::PostClick(Control(kCancel));
     thread_.join();
   }
   driver::Window window() const { return window_; }
@@ -83,7 +83,9 @@ Shown Read(const OpenDialog& dialog) {
   Shown shown;
   driver::Window resolution = dialog.Control(IDC_OPTIONS_RESOLUTION);
   shown.resolutions = driver::ComboItems(resolution);
-  for (size_t i = 0; i < shown.resolutions.size(); ++i) shown.resolutionData.push_back(driver::ComboItemData(resolution, (int)i));
+  for (size_t i = 0; i < shown.resolutions.size(); ++i) {
+    shown.resolutionData.push_back(driver::ComboItemData(resolution, (int)i));
+  }
   shown.resolution = driver::ComboSelection(resolution);
   shown.fps = driver::ComboItems(dialog.Control(IDC_OPTIONS_FPS));
   shown.fpsItem = driver::ComboSelection(dialog.Control(IDC_OPTIONS_FPS));

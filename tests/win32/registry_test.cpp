@@ -111,7 +111,9 @@ TEST_F(RegistryTest, SavedValuesReadBackThroughRegExe) {
   std::string utf16 = ReadTestFile(exported);
   ASSERT_GE(utf16.size(), 2u);
   std::u16string text;
-  for (size_t i = 2; i + 1 < utf16.size(); i += 2) text.push_back((char16_t)((uint8_t)utf16[i] | (uint8_t)utf16[i + 1] << 8));
+  for (size_t i = 2; i + 1 < utf16.size(); i += 2) {
+    text.push_back((char16_t)((uint8_t)utf16[i] | (uint8_t)utf16[i + 1] << 8));
+  }
   EXPECT_NE(text.find(u"\"LangSelection\"=\"Spn\"\r\n"), std::u16string::npos) << WideToUtf8(text);
 
   // The stored bytes themselves: three code units and the terminator.

@@ -1,0 +1,22 @@
+# CORVANE_DEPS_VERSIONS: the versions of mbedTLS and zlib the programs are linked with, for their
+# --version output. scripts/build-deps.sh writes them (Debian revisions) to versions.env in each
+# dependency prefix; without that file, the versions the libraries report about themselves.
+set(_versions_file "${CORVANE_DEPS_PREFIX}/versions.env")
+if(CORVANE_DEPS_PREFIX AND EXISTS "${_versions_file}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_versions_file}")
+  file(STRINGS "${_versions_file}" _versions_lines REGEX "^[a-z]+=")
+  foreach(_line IN LISTS _versions_lines)
+    string(REGEX REPLACE "^([a-z]+)=(.*)$" "\\1" _name "${_line}")
+    string(REGEX REPLACE "^([a-z]+)=(.*)$" "\\2" _value "${_line}")
+    set(_deps_version_${_name} "${_value}")
+  endforeach()
+endif()
+if(NOT _deps_version_mbedtls)
+  set(_deps_version_mbedtls "${MbedTLS_VERSION}")
+endif()
+if(NOT _deps_version_zlib)
+  set(_deps_version_zlib "${ZLIB_VERSION_STRING}")
+endif()
+set(CORVANE_DEPS_VERSIONS "mbedTLS ${_deps_version_mbedtls}, zlib ${_deps_version_zlib}")
+message(STATUS "Dependencies: ${CORVANE_DEPS_VERSIONS}")
+add_compile_definitions(CORVANE_DEPS_VERSIONS="${CORVANE_DEPS_VERSIONS}")

@@ -1,0 +1,13 @@
+// What the processor offers beyond the baseline instruction set, asked once per process. Code with
+// a faster path for these instructions picks it at run time, so one executable serves old and new
+// PCs alike.
+#pragma once
+
+struct CpuFeatures {
+  bool sha = false;     // SHA-256 message and round instructions (with SSE4.1 and SSSE3 beside them)
+  bool aes = false;     // AES rounds
+  bool pclmul = false;  // carry-less multiply, the other half of a fast AES-GCM
+};
+
+// Read from CPUID on the first call; all false on a processor that is not x86.
+const CpuFeatures& ProcessorFeatures();
