@@ -62,18 +62,36 @@ struct ClientPicture {
   }
 };
 
-ClientPicture Photograph(driver::Window window, const std::string& name) {
+ClientPicture TakePicture(driver::Window window) {
   ClientPicture picture;
-  // The launcher paints on its own thread: everything of it is asked to paint again, and the
-  // picture is taken once the paint messages, which wait for an empty queue, have had their turn.
-  driver::Redraw(window);
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   picture.image = driver::CaptureScreenOf(window);
   driver::Rect frame = driver::ScreenRect(window), client = driver::ClientScreenRect(window);
   picture.offsetX = client.left - frame.left;
   picture.offsetY = client.top - frame.top;
   picture.width = client.right - client.left;
   picture.height = client.bottom - client.top;
+  return picture;
+}
+
+// The launcher paints on its own thread, and its buttons' paint messages wait for an empty queue:
+// everything of it is asked to paint again, and the picture is taken once the buttons show on
+// the screen (on a busy machine that may take a while).
+ClientPicture Photograph(driver::Window window, const std::string& name) {
+  int dpi = ShellDpi(driver::ScreenDpi());
+  ClientPicture picture;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    driver::Redraw(window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    picture = TakePicture(window);
+    if (picture.image.width == 0 || picture.width != ScaleToDpi(kClientWidth, dpi)) continue;
+    auto controls = PlaceControls(picture.width, picture.height, dpi);
+    bool drawn = true;
+    for (int i = 1; i < 6; ++i) {
+      const ScreenRect& r = controls[i].rect;
+      if (picture.At(r.left + ScaleToDpi(4, dpi), (r.top + r.bottom) / 2) == Of(colours::kBackground)) drawn = false;
+    }
+    if (drawn) break;
+  }
   if (picture.image.width > 0) WritePng(platform::AbsolutePath(Utf8ToWide(name)), picture.image);
   return picture;
 }
@@ -89,7 +107,7 @@ std::string NoiseBytes(size_t size) {
   return bytes;
 }
 
-// The first line of the message box's text that contains part.
+// Whether a control of the message box shows text containing part.
 bool BoxSays(driver::Window box, std::u16string_view part) {
   for (driver::Window control : driver::Controls(box)) {
     if (driver::Text(control).find(part) != std::u16string::npos) return true;
