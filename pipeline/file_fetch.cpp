@@ -60,7 +60,7 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   scratch->decoder.Reset();
   scratch->hash.Restart();
   Sha256& hash = scratch->hash;
-  FetchContext fetch{scratch->decoder};
+  FetchContext fetch{scratch->decoder, {}};
   fetch.output.file = &file;
   fetch.output.hash = &hash;
   fetch.output.byteLimit = expectedSize;
