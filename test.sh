@@ -136,7 +136,9 @@ fi
 
 step "shipped build carries the SHA, AES and carry-less multiply code"
 # Chosen at run time by the processor check, so the instructions must be in the 32-bit program.
-code=$(i686-w64-mingw32-objdump -d "$build/win32/tools/corvane.exe" | grep -oE 'sha256rnds2|aesenc|pclmulqdq' | sort -u | tr '\n' ' ')
+# objdump names carry-less multiplies by their halves (pclmullqlqdq, pclmulhqhqdq, ...).
+code=$(i686-w64-mingw32-objdump -d "$build/win32/tools/corvane.exe" | grep -oE 'sha256rnds2|aesenc|pclmul[lh]?q?[lh]?q?dq' |
+  sed -E 's/^pclmul.*/pclmulqdq/' | sort -u | tr '\n' ' ')
 if [ "$code" = "aesenc pclmulqdq sha256rnds2 " ]; then passed=$((passed + 1)); else
   echo "corvane.exe has only: $code"; failed=$((failed + 1)); fi
 
