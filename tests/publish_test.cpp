@@ -11,6 +11,7 @@
 
 #include "engine/manifest.h"
 #include "helpers/captured_output.h"
+#include "helpers/game_bytes.h"
 #include "helpers/gunzip.h"
 #include "helpers/temp_folder.h"
 #include "pipeline/sha256.h"
@@ -27,23 +28,6 @@
 #include "tools/publish/release_publish.h"
 
 namespace {
-
-std::string Digest(const std::string& bytes) {
-  Sha256 hash;
-  hash.Update(bytes.data(), bytes.size());
-  return hash.FinishHex();
-}
-
-// Bytes that compress a little, like most game data.
-std::string GameBytes(size_t size, uint32_t seed) {
-  std::string bytes;
-  bytes.reserve(size);
-  for (size_t i = 0; i < size; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    bytes.push_back(i % 4 ? (char)(seed >> 16) : 'Q');
-  }
-  return bytes;
-}
 
 class PublishTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 
 #include "engine/messages.h"
 #include "engine/update_session.h"
+#include "helpers/game_bytes.h"
 #include "helpers/temp_folder.h"
 #include "helpers/test_servers.h"
 #include "net/messages.h"
@@ -25,23 +26,6 @@
 #include "tools/publish/release_publish.h"
 
 namespace {
-
-std::string Digest(const std::string& bytes) {
-  Sha256 hash;
-  hash.Update(bytes.data(), bytes.size());
-  return hash.FinishHex();
-}
-
-// Bytes that compress a little, like most game data.
-std::string GameBytes(size_t size, uint32_t seed) {
-  std::string bytes;
-  bytes.reserve(size);
-  for (size_t i = 0; i < size; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    bytes.push_back(i % 4 ? (char)(seed >> 16) : 'Q');
-  }
-  return bytes;
-}
 
 std::string U8(std::u16string_view text) { return WideToUtf8(text); }
 
