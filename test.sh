@@ -44,7 +44,8 @@ configure() { # dir, extra cmake arguments... (afresh when a setting differs fro
     done
   fi
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$log" 2>&1 || { cat "$log"; die "configure of $dir failed"; }
+    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$log" 2>&1 ||
+      { cat "$log"; rm -f "$dir/build.ninja" "$dir/CMakeCache.txt"; die "configure of $dir failed"; }
   fi
 }
 build_dir() { # dir [target]
