@@ -127,7 +127,9 @@ echo "checked:" $(for exe in $shipped; do basename "$exe"; done)
 
 step "shipped build carries the SHA, AES and carry-less multiply code"
 # Chosen at run time by the processor check, so the instructions must be in the 32-bit program.
-code=$(i686-w64-mingw32-objdump -d "$build/win32/tools/corvane.exe" | grep -oE 'sha256rnds2|aesenc|pclmulqdq' | sort -u | tr '\n' ' ')
+# objdump names carry-less multiplies by their halves (pclmullqlqdq, pclmulhqlqdq, ...).
+code=$(i686-w64-mingw32-objdump -d "$build/win32/tools/corvane.exe" | grep -oE 'sha256rnds2|aesenc|pclmul[a-z]*dq' |
+  sed 's/^pclmul.*/pclmulqdq/' | sort -u | tr '\n' ' ')
 if [ "$code" = "aesenc pclmulqdq sha256rnds2 " ]; then passed=$((passed + 1)); else
   echo "corvane.exe has only: $code"; failed=$((failed + 1)); fi
 
