@@ -125,11 +125,22 @@ for exe in $shipped; do
 done
 echo "checked:" $(for exe in $shipped; do basename "$exe"; done)
 
+# The launcher players run: a 32-bit GUI program under 1.5 MB.
+step "shipped launcher is a GUI program under 1.5 MB"
+launcher_exe=$build/win32/platform/win32/corvane-launcher.exe
+if ! file "$launcher_exe" | grep -q 'PE32 executable (GUI) Intel 80386'; then
+  echo "$launcher_exe is not a 32-bit GUI executable"; failed=$((failed + 1))
+elif [ "$(stat -c %s "$launcher_exe")" -ge 1572864 ]; then
+  echo "$launcher_exe is $(stat -c %s "$launcher_exe") bytes, not under 1.5 MB"; failed=$((failed + 1))
+else
+  passed=$((passed + 1))
+fi
+
 step "shipped build carries the SHA, AES and carry-less multiply code"
 # Chosen at run time by the processor check, so the instructions must be in the 32-bit program.
-# objdump names carry-less multiplies by their halves (pclmullqlqdq, pclmulhqlqdq, ...).
-code=$(i686-w64-mingw32-objdump -d "$build/win32/tools/corvane.exe" | grep -oE 'sha256rnds2|aesenc|pclmul[a-z]*dq' |
-  sed 's/^pclmul.*/pclmulqdq/' | sort -u | tr '\n' ' ')
+# objdump names carry-less multiplies by their halves (pclmullqlqdq, pclmulhqhqdq, ...).
+code=$(i686-w64-mingw32-objdump -d "$build/win32/tools/corvane.exe" | grep -oE 'sha256rnds2|aesenc|pclmul[lh]?q?[lh]?q?dq' |
+  sed -E 's/^pclmul.*/pclmulqdq/' | sort -u | tr '\n' ' ')
 if [ "$code" = "aesenc pclmulqdq sha256rnds2 " ]; then passed=$((passed + 1)); else
   echo "corvane.exe has only: $code"; failed=$((failed + 1)); fi
 
@@ -215,6 +226,31 @@ cd "$build/win32/tests/win32" && gtest_run win32-dialog 1200 'Failure' \
 cd "$root"
 ./scripts/run-win32.sh --stop
 echo "screenshot of the options dialog: $build/win32/tests/win32/options_dialog.png"
+
+# The launcher as players meet it, on the 64-bit twin under 64-bit Wine with a virtual display: at
+# 96, 120 and 144 DPI (Wine's own setting, read when its server starts) and with Mesa reporting
+# OpenGL 3.1, which only the Unix environment Wine starts with can ask for.
+if [ -n "$twin" ]; then
+  source scripts/wine-env.sh 64 || die "the 64-bit Wine prefix is not usable"
+  set_wine_dpi() { run_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1; stop_wine; }
+  cd "$build/win64/tests/win32"
+  for dpi in 96 120 144; do
+    step "tests: the launcher at $dpi DPI (64-bit Wine, virtual display)"
+    set_wine_dpi "$dpi"
+    filter='*'
+    [ "$dpi" -ne 96 ] && filter='LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*'
+    gtest_run "launcher-$dpi" 900 'Failure' xvfb-run -a -s "-screen 0 1280x1024x24" \
+      "$wine_loader" ./corvane_launcher_tests.exe --gtest_filter="$filter"
+    stop_wine
+  done
+  set_wine_dpi 96
+  step "tests: the launcher with OpenGL 3.1 (64-bit Wine, virtual display)"
+  gtest_run launcher-gl31 300 'Failure' env MESA_GL_VERSION_OVERRIDE=3.1 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$wine_loader" ./corvane_launcher_tests.exe --gtest_filter='LauncherTest.ADriver*'
+  stop_wine
+  cd "$root"
+  echo "pictures of the launcher: $build/win64/tests/win32/launcher_*.png"
+fi
 
 step "fuzz: json reader for ${fuzz_seconds}s"
 mkdir -p "$build/fuzz/corpus-json"

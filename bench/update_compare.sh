@@ -9,11 +9,12 @@
 # processor time (user + system of every process on the client side), which stays meaningful when
 # other work shares the processors.
 #
-#   bench/update_compare.sh [--gen PATH] [--files N] [--bytes N] [--runs N]
+#   bench/update_compare.sh [--gen PATH] [--files N] [--bytes N] [--runs N] [--release DIR]
 #
 # --gen is the reference release generator (default: ../shared/bench/gen_release.py beside the
 # repository); --files and --bytes shrink the release (default: the generator's 28,000 files,
-# 2 GiB). Needs the release build with benchmarks (./test.sh or ./run.sh make build/linux).
+# 2 GiB). --release keeps the generated release in DIR and uses it again on the next run with
+# the same DIR (generating takes long on a busy machine). Needs the release build with benchmarks (./test.sh or ./run.sh make build/linux).
 # Everything lives under $TMPDIR and is removed at the end; it takes about four times the
 # release's size of disk.
 set -euo pipefail
@@ -21,13 +22,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 gen=$root/../shared/bench/gen_release.py
 gen_options=()
 runs=3
+release=
 while [ $# -gt 0 ]; do
   case $1 in
     --gen) gen=$2; shift 2 ;;
     --files) gen_options+=(--files "$2"); shift 2 ;;
     --bytes) gen_options+=(--target-bytes "$2"); shift 2 ;;
     --runs) runs=$2; shift 2 ;;
-    *) echo "usage: $0 [--gen PATH] [--files N] [--bytes N] [--runs N]" >&2; exit 2 ;;
+    --release) release=$2; shift 2 ;;
+    *) echo "usage: $0 [--gen PATH] [--files N] [--bytes N] [--runs N] [--release DIR]" >&2; exit 2 ;;
   esac
 done
 build=$root/build/${CORVANE_BUILD_NAME:-linux}
@@ -47,8 +50,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "generating the reference release in $work/ref"
-python3 "$gen" --root "$work/ref" "${gen_options[@]}" > /dev/null
+if [ -n "$release" ]; then
+  mkdir -p "$release"
+  release=$(cd "$release" && pwd)
+  ln -s "$release" "$work/ref"
+else
+  mkdir -p "$work/ref"
+fi
+if [ ! -f "$work/ref/gen_stats.json" ]; then
+  echo "generating the reference release in $work/ref"
+  python3 "$gen" --root "$(readlink -f "$work/ref")" "${gen_options[@]}" > /dev/null
+fi
 "$publish" --game "$work/ref/game" --out "$work/www/launcher" --version 1 > /dev/null
 files=$(find "$work/ref/game" -type f | wc -l)
 bytes=$(du -sb "$work/ref/game" | cut -f1)
@@ -120,8 +132,12 @@ url() { # scheme, port
 }
 now_ms() { date +%s%3N; }
 # Processor time of everything this (sub)shell has waited for, in milliseconds.
+# `times` must run in this shell itself: in a pipe it would count the pipe's own children.
 children_cpu_ms() {
-  times | tail -n 1 | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d", t * 1000 }'
+  local file=$work/times.$BASHPID
+  times > "$file"
+  tail -n 1 "$file" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d", t * 1000 }'
+  rm -f "$file"
 }
 
 # Each prints its wall time in milliseconds and fails the benchmark when the result is wrong.
@@ -132,7 +148,7 @@ scripted_pipeline() { # scheme
   start=$(now_ms)
   (
     cd "$dest"
-    curl --silent --show-error --fail --parallel --parallel-max 16 --create-dirs --cacert "$work/certs/ca.pem" \
+    curl --silent --no-progress-meter --show-error --fail --parallel --parallel-max 16 --create-dirs --cacert "$work/certs/ca.pem" \
       -K "$work/curl-$scheme.conf"
     find . -name '*.gz' -print0 | xargs -0 -P 2 -n 256 gunzip
     sha256sum -c --quiet --strict "$work/sums-a" &
@@ -143,7 +159,8 @@ scripted_pipeline() { # scheme
   echo "$(($(now_ms) - start)) $(children_cpu_ms)"
 }
 corvane_update() { # scheme, dest, [time -v log]
-  local scheme=$1 dest=$2 start port client=("$corvane" update --dir "$dest")
+  local scheme=$1 dest=$2 start port
+  local client=("$corvane" update --dir "$dest")
   port=${ports[0]}
   if [ "$scheme" = https ]; then
     port=${ports[1]}

@@ -2,6 +2,7 @@
    resource scripts and the code. Plain defines: the resource compiler reads this file too. */
 #pragma once
 
+#define IDI_LAUNCHER 101
 #define IDD_OPTIONS 200
 #define IDC_OPTIONS_RESOLUTION 201
 #define IDC_OPTIONS_WINDOW_MODE 202

@@ -6,6 +6,12 @@
 struct ShellState {
   // The launcher's folder, which is the game installation, without a trailing separator.
   std::u16string installDir;
+  // The running launcher's own file.
+  std::u16string launcherPath;
+  // Started by a self-update: wait for the launcher that started this one.
+  bool afterUpdate = false;
+  // The screen's horizontal pixels per logical inch, never below 96.
+  int dpi = 96;
 };
 
 inline ShellState gShell;

@@ -13,6 +13,12 @@ using Window = uintptr_t;  // 0: none
 
 // A top-level dialog of this process with exactly this caption, polled until timeoutMs passes.
 Window WaitForDialog(std::u16string_view caption, int timeoutMs);
+// The same for a dialog (a message box) of any process.
+Window WaitForAnyDialog(std::u16string_view caption, int timeoutMs);
+// A visible top-level window of this class, of any process.
+Window WaitForWindowOfClass(std::u16string_view className, int timeoutMs);
+// Every top-level window of this class, of any process.
+int CountWindowsOfClass(std::u16string_view className);
 bool WaitUntilGone(Window window, int timeoutMs);
 // How many top-level dialogs of this process have this caption right now.
 int CountDialogs(std::u16string_view caption);
@@ -23,6 +29,13 @@ int ControlId(Window control);
 std::u16string ClassName(Window window);
 std::u16string Text(Window window);
 bool IsVisible(Window window);
+bool IsEnabled(Window window);
+bool IsMinimised(Window window);
+void Minimise(Window window);
+// Asks the window and its controls to paint again; returns at once.
+void Redraw(Window window);
+// Asks the window to close, as its close box does; returns at once.
+void PostClose(Window window);
 uint32_t Style(Window window);
 
 struct Rect {
@@ -43,6 +56,16 @@ void Click(Window control);
 // A click left in the control's queue; for buttons whose handling opens a modal box.
 void PostClick(Window control);
 
+// Another program, started with a command line and a current folder; 0 when it could not start.
+using Program = uintptr_t;
+Program StartProgram(const std::u16string& path, const std::u16string& arguments, const std::u16string& folder);
+// True with its exit code when it ended within timeoutMs.
+bool WaitForExit(Program program, int timeoutMs, uint32_t* exitCode);
+// Ends it if it still runs, and lets go of it.
+void EndProgram(Program program);
+// For programs started afterwards.
+void SetEnvironment(const std::u16string& name, const std::u16string& value);
+
 int ScreenDpi();
 struct Image {
   int width = 0, height = 0;
@@ -50,5 +73,8 @@ struct Image {
 };
 // What the screen shows in the window's rectangle, after the window has painted itself.
 Image CaptureWindow(Window window);
+// What the screen shows in the window's rectangle now, without asking it to paint; for a window
+// of another process, which paints on its own time.
+Image CaptureScreenOf(Window window);
 
 }  // namespace driver

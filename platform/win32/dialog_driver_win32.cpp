@@ -13,6 +13,7 @@ Window Of(HWND window) { return reinterpret_cast<Window>(window); }
 
 struct DialogSearch {
   std::u16string caption;
+  bool anyProcess;
   std::vector<HWND> found;
 };
 
@@ -20,14 +21,31 @@ BOOL CALLBACK CollectDialog(HWND window, LPARAM context) {
   auto* search = reinterpret_cast<DialogSearch*>(context);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (process != GetCurrentProcessId() || ClassName(Of(window)) != u"#32770") return TRUE;
+  if ((!search->anyProcess && process != GetCurrentProcessId()) || ClassName(Of(window)) != u"#32770") return TRUE;
   if (Text(Of(window)) == search->caption) search->found.push_back(window);
   return TRUE;
 }
 
-std::vector<HWND> FindDialogs(std::u16string_view caption) {
-  DialogSearch search{std::u16string(caption), {}};
+std::vector<HWND> FindDialogs(std::u16string_view caption, bool anyProcess = false) {
+  DialogSearch search{std::u16string(caption), anyProcess, {}};
   EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+struct ClassSearch {
+  std::u16string className;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectOfClass(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<ClassSearch*>(context);
+  if (ClassName(Of(window)) == search->className) search->found.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> FindOfClass(std::u16string_view className) {
+  ClassSearch search{std::u16string(className), {}};
+  EnumWindows(CollectOfClass, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -56,6 +74,27 @@ Window WaitForDialog(std::u16string_view caption, int timeoutMs) {
     PollSleep();
   }
 }
+
+Window WaitForAnyDialog(std::u16string_view caption, int timeoutMs) {
+  for (int waited = 0;; waited += 20) {
+    std::vector<HWND> found = FindDialogs(caption, true);
+    if (!found.empty() && IsWindowVisible(found.front())) return Of(found.front());
+    if (waited >= timeoutMs) return 0;
+    PollSleep();
+  }
+}
+
+Window WaitForWindowOfClass(std::u16string_view className, int timeoutMs) {
+  for (int waited = 0;; waited += 20) {
+    for (HWND window : FindOfClass(className)) {
+      if (IsWindowVisible(window)) return Of(window);
+    }
+    if (waited >= timeoutMs) return 0;
+    PollSleep();
+  }
+}
+
+int CountWindowsOfClass(std::u16string_view className) { return (int)FindOfClass(className).size(); }
 
 bool WaitUntilGone(Window window, int timeoutMs) {
   for (int waited = 0;; waited += 20) {
@@ -93,6 +132,54 @@ std::u16string Text(Window window) {
 }
 
 bool IsVisible(Window window) { return IsWindowVisible(H(window)) != 0; }
+
+bool IsEnabled(Window window) { return IsWindowEnabled(H(window)) != 0; }
+
+bool IsMinimised(Window window) { return IsIconic(H(window)) != 0; }
+
+void Minimise(Window window) { ShowWindowAsync(H(window), SW_MINIMIZE); }
+
+void Redraw(Window window) { RedrawWindow(H(window), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN); }
+
+void PostClose(Window window) { PostMessageW(H(window), WM_CLOSE, 0, 0); }
+
+Program StartProgram(const std::u16string& path, const std::u16string& arguments, const std::u16string& folder) {
+  std::u16string line = u"\"" + path + u"\"" + (arguments.empty() ? u"" : u" " + arguments);
+  std::vector<wchar_t> buffer(line.begin(), line.end());
+  buffer.push_back(L'\0');
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(reinterpret_cast<const wchar_t*>(path.c_str()), buffer.data(), nullptr, nullptr, FALSE, 0,
+                      nullptr, reinterpret_cast<const wchar_t*>(folder.c_str()), &startup, &process)) {
+    return 0;
+  }
+  CloseHandle(process.hThread);
+  return reinterpret_cast<Program>(process.hProcess);
+}
+
+bool WaitForExit(Program program, int timeoutMs, uint32_t* exitCode) {
+  HANDLE process = reinterpret_cast<HANDLE>(program);
+  if (WaitForSingleObject(process, (DWORD)timeoutMs) != WAIT_OBJECT_0) return false;
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  *exitCode = code;
+  return true;
+}
+
+void EndProgram(Program program) {
+  if (program == 0) return;
+  HANDLE process = reinterpret_cast<HANDLE>(program);
+  if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process, 99);
+    WaitForSingleObject(process, 5000);
+  }
+  CloseHandle(process);
+}
+
+void SetEnvironment(const std::u16string& name, const std::u16string& value) {
+  SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name.c_str()), reinterpret_cast<const wchar_t*>(value.c_str()));
+}
 
 uint32_t Style(Window window) { return (uint32_t)GetWindowLongPtrW(H(window), GWL_STYLE); }
 
@@ -155,11 +242,15 @@ int ScreenDpi() {
 }
 
 Image CaptureWindow(Window window) {
-  Image image;
   // Have the window and its controls paint now, and wait until its thread has done so.
   RedrawWindow(H(window), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   SendMessageW(H(window), WM_NULL, 0, 0);
   GdiFlush();
+  return CaptureScreenOf(window);
+}
+
+Image CaptureScreenOf(Window window) {
+  Image image;
   Rect r = ScreenRect(window);
   image.width = r.right - r.left;
   image.height = r.bottom - r.top;

@@ -1,0 +1,33 @@
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/win32/launcher_window.h"
+#include "shell/game_launch.h"
+#include "shell/messages.h"
+#include "shell/shell_state.h"
+
+namespace platform {
+
+namespace {
+
+void ShowError(const std::u16string& text) {
+  std::u16string caption(kLauncherCaption);
+  MessageBoxW(Launcher().main, W(text), W(caption), MB_ICONERROR);
+}
+
+}  // namespace
+
+void LaunchGame() {
+  std::u16string path = GamePath(gShell.installDir);
+  if (!PathExists(path)) {
+    ShowError(GameMissingText(path));
+    return;
+  }
+  if (!ProbeGraphics()) return;
+  if (!StartProcess(path, GameCommandLine(path), gShell.installDir)) {
+    ShowError(GameStartFailedText(GetLastError()));
+    return;
+  }
+  DestroyWindow(Launcher().main);
+}
+
+}  // namespace platform

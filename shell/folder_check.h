@@ -1,0 +1,18 @@
+// Before the game is first downloaded into the launcher's folder: does that folder hold more than
+// the launcher's own things? A crowded folder (the desktop, the downloads folder) earns a question.
+#pragma once
+#include <string>
+#include <string_view>
+
+// More entries than this that are not the launcher's own make the folder crowded.
+inline constexpr int kCrowdedFolderLimit = 3;
+
+// Whether one folder entry counts as something else's. launcherName is the launcher's own file name.
+bool CountsAsForeign(std::u16string_view name, std::u16string_view launcherName);
+
+// True when the player must be asked: the game ("Main.exe") is not installed yet and the folder
+// holds more than kCrowdedFolderLimit foreign entries. A folder that cannot be listed counts as empty.
+bool FolderCheckAsks(const std::u16string& installDir, const std::u16string& launcherPath);
+
+// The question, naming the folder.
+std::u16string CrowdedFolderQuestion(const std::u16string& installDir);

@@ -1,0 +1,57 @@
+#include "shell/startup.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/files.h"
+#include "pipeline/self_update.h"
+#include "support/text.h"
+
+std::u16string InstallDirOf(std::u16string_view launcherPath) {
+  size_t slash = launcherPath.find_last_of(u'\\');
+  if (slash == std::u16string_view::npos) return std::u16string(launcherPath);
+  return std::u16string(launcherPath.substr(0, slash));
+}
+
+bool HasAfterUpdateSwitch(const char16_t* commandTail) {
+  if (commandTail == nullptr) return false;
+  return std::u16string_view(commandTail).find(kAfterUpdateSwitch) != std::u16string_view::npos;
+}
+
+std::u16string InstanceMutexName(std::u16string_view folder) {
+  uint32_t hash = 0x811C9DC5u;
+  for (char16_t unit : folder) {
+    // Only A to Z: the name must not depend on the system's idea of case for other letters.
+    if (unit >= u'A' && unit <= u'Z') unit = (char16_t)(unit - u'A' + u'a');
+    hash ^= unit;
+    hash *= 0x01000193u;
+  }
+  char name[40];
+  snprintf(name, sizeof name, "CorvaneLauncherWin7_%08x", (unsigned)hash);
+  return Utf8ToWide(name);
+}
+
+int ShellDpi(int reportedDpi) { return reportedDpi < 96 ? 96 : reportedDpi; }
+
+int ScaleToDpi(int logical, int dpi) {
+  int64_t product = (int64_t)logical * dpi;
+  int64_t half = product >= 0 ? 48 : -48;
+  return (int)((product + half) / 96);
+}
+
+ScreenRect CentredInWorkArea(const ScreenRect& work, int width, int height) {
+  int x = work.left + (work.right - work.left - width) / 2;
+  int y = work.top + (work.bottom - work.top - height) / 2;
+  return {x, y, x + width, y + height};
+}
+
+bool RemoveLeftoverLauncher(const std::u16string& launcherPath) {
+  std::u16string leftover = launcherPath + kOldLauncherSuffix;
+  for (int attempt = 0; attempt < kLeftoverDeleteAttempts; ++attempt) {
+    if (!platform::PathExists(leftover)) return true;
+    if (platform::DeleteRegularFile(leftover)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLeftoverRetryMs));
+  }
+  return false;
+}

@@ -1,0 +1,479 @@
+// corvane-launcher.exe as a player meets it, on a display: started from a folder of its own
+// against a release that nginx serves, read and clicked from outside, and photographed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "helpers/temp_folder.h"
+#include "helpers/test_servers.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/win32/dialog_driver.h"
+#include "png_file.h"
+#include "shell/folder_check.h"
+#include "shell/messages.h"
+#include "shell/startup.h"
+#include "shell/window_layout.h"
+#include "support/launcher_version.h"
+#include "support/text.h"
+#include "support/work_files.h"
+#include "tools/publish/release_publish.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;      // far beyond what a start or a close takes; only a hang reaches it
+constexpr int kSessionMs = 120000;  // a whole session on a busy machine
+constexpr int kYes = 6, kNo = 7;
+const std::u16string kClass = kWindowClassName;
+
+std::string U8(std::u16string_view text) { return WideToUtf8(text); }
+
+using Pixel = std::tuple<int, int, int>;
+Pixel Of(const Rgb& c) { return {c.r, c.g, c.b}; }
+
+// A picture of the main window with client-area coordinates.
+struct ClientPicture {
+  driver::Image image;
+  int offsetX = 0, offsetY = 0;  // where the client area starts in the picture
+  int width = 0, height = 0;     // of the client area
+  Pixel At(int x, int y) const {
+    size_t at = ((size_t)(y + offsetY) * image.width + (x + offsetX)) * 3;
+    return {image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]};
+  }
+  // Pixels within the rectangle no farther than tolerance from the colour in every channel.
+  int CountNear(const ScreenRect& r, const Rgb& colour, int tolerance) const {
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        auto [red, green, blue] = At(x, y);
+        if (std::abs(red - colour.r) <= tolerance && std::abs(green - colour.g) <= tolerance &&
+            std::abs(blue - colour.b) <= tolerance) {
+          ++count;
+        }
+      }
+    }
+    return count;
+  }
+};
+
+ClientPicture TakePicture(driver::Window window) {
+  ClientPicture picture;
+  picture.image = driver::CaptureScreenOf(window);
+  driver::Rect frame = driver::ScreenRect(window), client = driver::ClientScreenRect(window);
+  picture.offsetX = client.left - frame.left;
+  picture.offsetY = client.top - frame.top;
+  picture.width = client.right - client.left;
+  picture.height = client.bottom - client.top;
+  return picture;
+}
+
+// The launcher paints on its own thread, and its buttons' paint messages wait for an empty queue:
+// everything of it is asked to paint again, and the picture is taken once the buttons show on
+// the screen (on a busy machine that may take a while).
+ClientPicture Photograph(driver::Window window, const std::string& name) {
+  int dpi = ShellDpi(driver::ScreenDpi());
+  ClientPicture picture;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    driver::Redraw(window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    picture = TakePicture(window);
+    if (picture.image.width == 0 || picture.width != ScaleToDpi(kClientWidth, dpi)) continue;
+    auto controls = PlaceControls(picture.width, picture.height, dpi);
+    bool drawn = true;
+    for (int i = 1; i < 6; ++i) {
+      const ScreenRect& r = controls[i].rect;
+      if (picture.At(r.left + ScaleToDpi(4, dpi), (r.top + r.bottom) / 2) == Of(colours::kBackground)) drawn = false;
+    }
+    if (drawn) break;
+  }
+  if (picture.image.width > 0) WritePng(platform::AbsolutePath(Utf8ToWide(name)), picture.image);
+  return picture;
+}
+
+// Bytes that do not compress, so that the gzip is as large as the file.
+std::string NoiseBytes(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t seed = 12345;
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = (char)(seed >> 23);
+  }
+  return bytes;
+}
+
+// Whether a control of the message box shows text containing part.
+bool BoxSays(driver::Window box, std::u16string_view part) {
+  for (driver::Window control : driver::Controls(box)) {
+    if (driver::Text(control).find(part) != std::u16string::npos) return true;
+  }
+  return false;
+}
+
+class LauncherTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::u16string scratch = temp_.path();
+    release_ = U8(scratch.substr(scratch.find_last_of(u"\\/") + 1));
+    published_ = servers_.www + u"\\" + Utf8ToWide(release_);
+    launcherBytes_ = ReadTestFile(UnixPathToLocal(CORVANE_LAUNCHER_EXE));
+    ASSERT_FALSE(launcherBytes_.empty());
+  }
+  void TearDown() override {
+    for (driver::Program program : programs_) {
+      uint32_t code = 0;
+      if (!driver::WaitForExit(program, 0, &code)) {
+        for (int i = 0; i < 3 && driver::CountWindowsOfClass(kClass) > 0; ++i) {
+          driver::Window window = driver::WaitForWindowOfClass(kClass, 0);
+          if (window) driver::PostClose(window);
+          driver::WaitUntilGone(window, 2000);
+        }
+      }
+      driver::EndProgram(program);
+    }
+    if (!published_.empty()) platform::RemoveTree(published_);
+  }
+
+  std::u16string Folder(const std::u16string& name) const { return temp_.Child(name); }
+  std::u16string Game() const { return Folder(u"game"); }
+
+  // The launcher copied into a folder of its own.
+  std::u16string PlaceLauncher(const std::u16string& folder) {
+    platform::CreateFolder(folder);
+    std::u16string path = folder + u"\\corvane-launcher.exe";
+    WriteTestFile(path, launcherBytes_);
+    return path;
+  }
+  // The game: "Main.exe" writes its command line beside itself, and two data files.
+  void Publish(size_t bigSize = 0) {
+    WriteTestFile(Game() + u"\\Main.exe", ReadTestFile(UnixPathToLocal(CORVANE_TEST_CHILD)));
+    if (bigSize > 0) WriteTestFile(Game() + u"\\Data\\grande.bin", NoiseBytes(bigSize));
+    WriteTestFile(Game() + u"\\Data\\uno.bin", std::string(300000, 'u'));
+    WriteTestFile(Game() + u"\\Data\\dos.bin", "dos");
+    PublishOptions options;
+    options.gameFolder = Game();
+    options.outFolder = published_;
+    options.version = 7;
+    options.jobs = 2;
+    PublishReport report;
+    ASSERT_TRUE(PublishRelease(options, nullptr, &report)) << report.error;
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(servers_.http) + "/" + release_ + "/"; }
+  // The same release trickling out of the scripted server, 16 KiB every 20 ms.
+  std::string SlowUrl() const {
+    return "http://127.0.0.1:" + std::to_string(servers_.scripted) + "/release/slow/" + release_ + "/";
+  }
+
+  driver::Program Start(const std::u16string& launcher, const std::string& url) {
+    driver::SetEnvironment(u"CORVANE_UPDATE_URL", Utf8ToWide(url));
+    driver::Program program = driver::StartProgram(launcher, u"", InstallDirOf(launcher));
+    EXPECT_NE(program, 0u);
+    if (program) programs_.push_back(program);
+    return program;
+  }
+
+  // Waits until the play button reads label and is (or is not) enabled.
+  static bool WaitForButton(driver::Window play, std::u16string_view label, bool enabled, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+      if (driver::Text(play) == label && driver::IsEnabled(play) == enabled) return true;
+      Sleep50();
+    }
+    return false;
+  }
+  static void Sleep50() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+  TempFolder temp_;
+  std::string release_;
+  std::u16string published_;
+  std::string launcherBytes_;
+  std::vector<driver::Program> programs_;
+};
+
+void ExpectControls(driver::Window window) {
+  driver::Rect client = driver::ClientScreenRect(window);
+  auto expected = PlaceControls(client.right - client.left, client.bottom - client.top, ShellDpi(driver::ScreenDpi()));
+  std::vector<driver::Window> controls = driver::Controls(window);
+  ASSERT_EQ(controls.size(), expected.size());
+  for (size_t i = 0; i < controls.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(driver::ClassName(controls[i]), i == 0 ? u"msctls_progress32" : u"Button");
+    EXPECT_EQ(driver::ControlId(controls[i]), expected[i].id);
+    if (i > 0 && i < 5) {
+      EXPECT_EQ(driver::Text(controls[i]), expected[i].text);
+    }
+    driver::Rect r = driver::ScreenRect(controls[i]);
+    EXPECT_EQ(r.left - client.left, expected[i].rect.left);
+    EXPECT_EQ(r.top - client.top, expected[i].rect.top);
+    EXPECT_EQ(r.right - client.left, expected[i].rect.right);
+    EXPECT_EQ(r.bottom - client.top, expected[i].rect.bottom);
+    EXPECT_TRUE(driver::IsVisible(controls[i]));
+  }
+}
+
+// The painting at the screen's DPI, checked at points of its table.
+void ExpectPainting(const ClientPicture& shot, bool failed, bool playEnabled, bool detailShown) {
+  ASSERT_GT(shot.image.width, 0);
+  int dpi = ShellDpi(driver::ScreenDpi());
+  auto s = [dpi](int logical) { return ScaleToDpi(logical, dpi); };
+  int cw = s(620), ch = s(360);
+  EXPECT_EQ(shot.width, cw);
+  EXPECT_EQ(shot.height, ch);
+  if (shot.width != cw || shot.height != ch) return;
+  EXPECT_EQ(shot.At(s(4), s(4)), Of(colours::kHeaderBand));
+  EXPECT_EQ(shot.At(cw - s(10), s(108)), Of(colours::kHeaderBand));
+  EXPECT_EQ(shot.At(s(4), s(112)), Of(colours::kAccentLine));
+  EXPECT_EQ(shot.At(cw - s(10), s(113)), Of(colours::kAccentLine));
+  EXPECT_EQ(shot.At(s(4), s(114)), Of(colours::kBackground));
+  EXPECT_EQ(shot.At(cw - s(10), s(250)), Of(colours::kBackground));
+  EXPECT_EQ(shot.At(s(4), ch - s(5)), Of(colours::kBackground));
+  // Gold title pixels inside the title's rectangle and none elsewhere in the header.
+  ScreenRect title = PlaceText(PaintedText::Title, cw, ch, dpi, UpdatePhase::Idle).rect;
+  EXPECT_GT(shot.CountNear(title, colours::kGold, 24), 50);
+  EXPECT_EQ(shot.CountNear({0, 0, cw, title.top}, colours::kGold, 24), 0);
+  EXPECT_EQ(shot.CountNear({0, title.bottom, cw, s(112)}, colours::kGold, 24), 0);
+  EXPECT_EQ(shot.CountNear({0, 0, title.left, s(112)}, colours::kGold, 24), 0);
+  // The status line in the error colour only after a failure.
+  ScreenRect status = PlaceText(PaintedText::Status, cw, ch, dpi, UpdatePhase::Idle).rect;
+  EXPECT_EQ(shot.CountNear(status, colours::kErrorText, 16) > 10, failed);
+  EXPECT_EQ(shot.CountNear(status, colours::kStatusText, 16) > 10, !failed);
+  // The detail line under the progress bar, empty after a failure.
+  ScreenRect detail = PlaceText(PaintedText::Detail, cw, ch, dpi, UpdatePhase::Idle).rect;
+  EXPECT_EQ(shot.CountNear(detail, colours::kMutedText, 16) > 10, detailShown);
+  // The version line in the footer colour.
+  EXPECT_GT(shot.CountNear(PlaceText(PaintedText::Version, cw, ch, dpi, UpdatePhase::Idle).rect, colours::kFooter, 12),
+            10);
+  // The play button's fill just inside its left edge, away from its text, and its border.
+  auto controls = PlaceControls(cw, ch, dpi);
+  ScreenRect play = controls[5].rect;
+  int middle = (play.top + play.bottom) / 2;
+  EXPECT_EQ(shot.At(play.left + s(6), middle), Of(playEnabled ? colours::kPlayFill : colours::kFooter));
+  EXPECT_EQ(shot.At(play.left, middle), Of(playEnabled ? colours::kGold : colours::kFooter));
+  // A link button's fill and border.
+  ScreenRect web = controls[1].rect;
+  middle = (web.top + web.bottom) / 2;
+  EXPECT_EQ(shot.At(web.left + s(4), middle), Of(colours::kLinkFill));
+  EXPECT_EQ(shot.At(web.left, middle), Of(colours::kLinkBorder));
+}
+
+std::string PictureName(const char* phase) {
+  return std::string("launcher_") + phase + "_" + std::to_string(ShellDpi(driver::ScreenDpi())) + ".png";
+}
+
+TEST_F(LauncherTest, FirstStartInstallsTheGameAndPlayStartsIt) {
+  Publish();
+  std::u16string install = Folder(u"Mi Juego");
+  std::u16string launcher = PlaceLauncher(install);
+  driver::Program program = Start(launcher, Url());
+  driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(driver::Text(window), kLauncherCaption);
+  driver::Window play = driver::Control(window, kIdPlay);
+  ASSERT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs)) << U8(driver::Text(play));
+  ExpectControls(window);
+  ClientPicture shot = Photograph(window, PictureName("uptodate"));
+  ExpectPainting(shot, false, true, true);
+
+  for (const char16_t* path : {u"Main.exe", u"Data\\uno.bin", u"Data\\dos.bin"}) {
+    EXPECT_EQ(ReadTestFile(install + u"\\" + path), ReadTestFile(Game() + u"\\" + path)) << U8(path);
+  }
+
+  // Play: the graphics probe, then the game with its quoted path, in the installation folder.
+  driver::PostClick(play);
+  uint32_t code = 99;
+  bool ended = driver::WaitForExit(program, kWaitMs, &code);
+  if (!ended) {
+    // A driver below OpenGL 3.3 asks first; the game starts on Yes.
+    driver::Window question = driver::WaitForAnyDialog(kGraphicsCaption, 0);
+    ASSERT_NE(question, 0u) << "the launcher neither ended nor asked";
+    driver::PostClick(driver::Control(question, kYes));
+    ended = driver::WaitForExit(program, kWaitMs, &code);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(code, 0u);
+  std::string recorded;
+  for (int i = 0; i < 200 && !platform::PathExists(install + u"\\command-line.txt"); ++i) Sleep50();
+  recorded = ReadTestFile(install + u"\\command-line.txt");
+  EXPECT_EQ(recorded, U8(install) + "\\Main.exe\n");
+  std::string report = ReadTestFile(WorkFilePath(install, u"\\placa_video.txt"));
+  printf("graphics report:\n%s", report.c_str());
+  EXPECT_EQ(report.rfind("GL_VERSION=", 0), 0u) << report;
+  EXPECT_NE(report.find("\r\nGL_RENDERER="), std::string::npos) << report;
+}
+
+TEST_F(LauncherTest, AFailedSessionOffersARetryThatInstalls) {
+  std::u16string install = Folder(u"install");
+  std::u16string launcher = PlaceLauncher(install);
+  Start(launcher, Url());  // nothing published yet: the manifest is a 404
+  driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  driver::Window play = driver::Control(window, kIdPlay);
+  ASSERT_TRUE(WaitForButton(play, kButtonRetry, true, kSessionMs)) << U8(driver::Text(play));
+  ClientPicture shot = Photograph(window, PictureName("failed"));
+  ExpectPainting(shot, true, true, false);
+
+  Publish();
+  driver::PostClick(play);
+  EXPECT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs)) << U8(driver::Text(play));
+  EXPECT_EQ(ReadTestFile(install + u"\\Data\\dos.bin"), "dos");
+}
+
+TEST_F(LauncherTest, OneLauncherPerFolder) {
+  Publish();
+  std::u16string install = Folder(u"Uno");
+  std::u16string launcher = PlaceLauncher(install);
+  Start(launcher, Url());
+  driver::Window first = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(first, 0u);
+  driver::Minimise(first);
+  for (int i = 0; i < 100 && !driver::IsMinimised(first); ++i) Sleep50();
+  ASSERT_TRUE(driver::IsMinimised(first));
+
+  // The same folder in other letters: the second ends at once and brings the first back.
+  std::u16string other = launcher;
+  for (char16_t& c : other) {
+    if (c >= u'a' && c <= u'z') c = (char16_t)(c - 32);
+  }
+  driver::Program second = Start(other, Url());
+  uint32_t code = 99;
+  ASSERT_TRUE(driver::WaitForExit(second, kWaitMs, &code));
+  EXPECT_EQ(code, 0u);
+  for (int i = 0; i < 100 && driver::IsMinimised(first); ++i) Sleep50();
+  EXPECT_FALSE(driver::IsMinimised(first));
+  EXPECT_EQ(driver::CountWindowsOfClass(kClass), 1);
+
+  // Another folder runs beside it.
+  Start(PlaceLauncher(Folder(u"Dos")), Url());
+  for (int i = 0; i < 200 && driver::CountWindowsOfClass(kClass) < 2; ++i) Sleep50();
+  EXPECT_EQ(driver::CountWindowsOfClass(kClass), 2);
+}
+
+TEST_F(LauncherTest, ACrowdedFolderAsksFirst) {
+  Publish();
+  std::u16string install = Folder(u"Escritorio");
+  std::u16string launcher = PlaceLauncher(install);
+  for (const char16_t* name : {u"a.txt", u"b.txt", u"c.doc", u"Fotos\\x.jpg"}) WriteTestFile(install + u"\\" + name, "x");
+
+  struct Case {
+    int answer;
+    bool window;
+  } cases[] = {{kNo, false}, {kYes, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    driver::Program program = Start(launcher, Url());
+    driver::Window question = driver::WaitForAnyDialog(kLauncherCaption, kWaitMs);
+    ASSERT_NE(question, 0u);
+    bool named = false;
+    for (driver::Window control : driver::Controls(question)) {
+      if (driver::Text(control) == CrowdedFolderQuestion(install)) named = true;
+    }
+    EXPECT_TRUE(named);
+    driver::PostClick(driver::Control(question, c.answer));
+    if (!c.window) {
+      uint32_t code = 99;
+      ASSERT_TRUE(driver::WaitForExit(program, kWaitMs, &code));
+      EXPECT_EQ(code, 0u);
+      EXPECT_EQ(driver::CountWindowsOfClass(kClass), 0);
+      EXPECT_FALSE(platform::PathExists(install + u"\\Main.exe"));
+    } else {
+      driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+      ASSERT_NE(window, 0u);
+      EXPECT_TRUE(WaitForButton(driver::Control(window, kIdPlay), kButtonPlay, true, kSessionMs));
+    }
+  }
+}
+
+// Mesa reads the version it reports from the Unix environment that Wine was started with, so
+// ./test.sh runs this case in a Wine of its own with MESA_GL_VERSION_OVERRIDE=3.1.
+TEST_F(LauncherTest, ADriverBelowOpenGl33AsksBeforeTheGameStarts) {
+  const char* old = getenv("MESA_GL_VERSION_OVERRIDE");
+  if (old == nullptr || std::string(old) != "3.1") GTEST_SKIP() << "needs MESA_GL_VERSION_OVERRIDE=3.1 in Wine's environment";
+  Publish();
+  std::u16string install = Folder(u"probe");
+  std::u16string launcher = PlaceLauncher(install);
+  driver::Program program = Start(launcher, Url());
+  driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  driver::Window play = driver::Control(window, kIdPlay);
+  ASSERT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs));
+
+  // No: the window stays as it was.
+  driver::PostClick(play);
+  driver::Window question = driver::WaitForAnyDialog(kGraphicsCaption, kWaitMs);
+  ASSERT_NE(question, 0u);
+  EXPECT_TRUE(BoxSays(question, u") tiene OpenGL 3.1 y QELD Corvane necesita OpenGL 3.3 o m\u00e1s."));
+  std::string report = ReadTestFile(WorkFilePath(install, u"\\placa_video.txt"));
+  size_t renderer = report.find("GL_RENDERER=");
+  ASSERT_NE(renderer, std::string::npos);
+  std::string rendererName = report.substr(renderer + 12, report.find('\r', renderer) - renderer - 12);
+  EXPECT_TRUE(BoxSays(question, u"Tu placa de video (" + Utf8ToWide(rendererName) + u")")) << rendererName;
+  driver::PostClick(driver::Control(question, kNo));
+  EXPECT_TRUE(driver::WaitUntilGone(question, kWaitMs));
+  EXPECT_TRUE(WaitForButton(play, kButtonPlay, true, 0));
+  EXPECT_FALSE(platform::PathExists(install + u"\\command-line.txt"));
+
+  // Yes: the game starts and the launcher ends.
+  driver::PostClick(play);
+  question = driver::WaitForAnyDialog(kGraphicsCaption, kWaitMs);
+  ASSERT_NE(question, 0u);
+  driver::PostClick(driver::Control(question, kYes));
+  uint32_t code = 99;
+  ASSERT_TRUE(driver::WaitForExit(program, kWaitMs, &code));
+  EXPECT_EQ(code, 0u);
+  for (int i = 0; i < 200 && !platform::PathExists(install + u"\\command-line.txt"); ++i) Sleep50();
+  EXPECT_TRUE(platform::PathExists(install + u"\\command-line.txt"));
+}
+
+TEST_F(LauncherTest, ClosingDuringADownloadAsksFirst) {
+  Publish(24 << 20);  // some thirty seconds at the slow server's pace
+  std::u16string install = Folder(u"cerrar");
+  std::u16string launcher = PlaceLauncher(install);
+  driver::Program program = Start(launcher, SlowUrl());
+  driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  std::u16string partial = install + u"\\Data\\grande.bin.crvdl";
+  for (int i = 0; i < 1200 && !platform::PathExists(partial); ++i) Sleep50();
+  ASSERT_TRUE(platform::PathExists(partial));
+  for (int i = 0; i < 12; ++i) Sleep50();  // a few refreshes for the detail line
+  ClientPicture shot = Photograph(window, PictureName("downloading"));
+  ExpectPainting(shot, false, false, true);
+
+  // No: everything goes on.
+  driver::PostClose(window);
+  driver::Window question = driver::WaitForAnyDialog(kLauncherCaption, kWaitMs);
+  ASSERT_NE(question, 0u);
+  EXPECT_TRUE(BoxSays(question, kCloseDuringDownload));
+  driver::PostClick(driver::Control(question, kNo));
+  EXPECT_TRUE(driver::WaitUntilGone(question, kWaitMs));
+  platform::PathInfo before, after;
+  ASSERT_TRUE(platform::GetPathInfo(partial, &before));
+  for (int i = 0; i < 40; ++i) Sleep50();
+  ASSERT_TRUE(platform::GetPathInfo(partial, &after));
+  EXPECT_GT(after.size, before.size) << "the download stopped";
+  uint32_t code = 99;
+  EXPECT_FALSE(driver::WaitForExit(program, 0, &code));
+
+  // Yes: the launcher ends within its four seconds of waiting for the download to stop.
+  driver::PostClose(window);
+  question = driver::WaitForAnyDialog(kLauncherCaption, kWaitMs);
+  ASSERT_NE(question, 0u);
+  driver::PostClick(driver::Control(question, kYes));
+  ASSERT_TRUE(driver::WaitForExit(program, 4000 + kWaitMs, &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_FALSE(platform::PathExists(install + u"\\Data\\grande.bin"));
+
+  // A later start finishes the installation.
+  Start(launcher, Url());
+  window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(WaitForButton(driver::Control(window, kIdPlay), kButtonPlay, true, kSessionMs));
+  EXPECT_EQ(ReadTestFile(install + u"\\Data\\grande.bin"), ReadTestFile(Game() + u"\\Data\\grande.bin"));
+}
+
+}  // namespace
