@@ -31,7 +31,8 @@ step "dependencies"
 export CORVANE_DEPS_RESOLVED=1
 mkdir -p "$logs"
 
-configure() { # dir, extra cmake arguments... (again when a setting differs from the cache)
+configure() { # dir, extra cmake arguments... (afresh when a setting differs from the cache, so
+  # that what CMake found under an earlier dependency folder is looked up again)
   local dir=$1 arg name value
   shift
   local log=$logs/configure-$(basename "$dir").log
@@ -39,11 +40,12 @@ configure() { # dir, extra cmake arguments... (again when a setting differs from
     for arg in "$@"; do
       name=${arg#-D}; value=${name#*=}; name=${name%%=*}
       grep -qxE "$name(:[A-Z]+)?=$(printf '%s' "$value" | sed 's/[][\.*^$+?(){}|/]/\\&/g')" "$dir/CMakeCache.txt" ||
-        { rm -f "$dir/build.ninja"; break; }
+        { rm -f "$dir/build.ninja" "$dir/CMakeCache.txt"; break; }
     done
   fi
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$log" 2>&1 || { cat "$log"; die "configure of $dir failed"; }
+    cmake -S "$root" -B "$dir" -G Ninja "$@" > "$log" 2>&1 ||
+      { cat "$log"; rm -f "$dir/build.ninja" "$dir/CMakeCache.txt"; die "configure of $dir failed"; }
   fi
 }
 build_dir() { # dir [target]
@@ -174,7 +176,7 @@ if [ $rc -ne 0 ] && ! grep -q '^FAILED ' "$logs/tests-process.log"; then failed=
 step "tests: linux (thread sanitizer, tests that use threads)"
 # setarch -R: GCC 12's TSan cannot map its shadow memory on kernels with more address randomness.
 export TSAN_OPTIONS=halt_on_error=0:second_deadlock_stack=1:exitcode=66
-tsan_suites='StatusBoard*:Log*:*Cache*:Verification*:FileHash*:TlsConnection*:Connection*:HttpGet*:Publish*:UpdateSession*:DownloadWorker*'
+tsan_suites='StatusBoard*:Log*:*Cache*:Verification*:FileHash*:FileFetch*:TlsConnection*:Connection*:HttpGet*:Publish*:Update*:DownloadWorker*:SelfUpdate*'
 gtest_run linux-tsan 900 'WARNING: ThreadSanitizer|Failure' \
   setarch "$(uname -m)" -R "$build/linux-tsan/tests/corvane_tests" --gtest_filter="$tsan_suites"
 # A report makes the program exit non-zero, which counts as a failure above.
