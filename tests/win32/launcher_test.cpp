@@ -321,12 +321,17 @@ TEST_F(LauncherTest, FirstStartInstallsTheGameAndPlayStartsIt) {
 // A copy of the game put in the folder by other means: every file is read once before the
 // launcher says it is up to date, long enough here for a picture of that phase.
 TEST_F(LauncherTest, AGameCopiedInIsVerifiedFirst) {
-  constexpr size_t kMapBytes = 64 << 20;
-  WriteTestFile(Game() + u"\\Data\\zz_mapa.bin", std::string(kMapBytes, 'm'));
+  // Some ten seconds of reading on an emulated 32-bit PC.
+  const std::string map(48 << 20, 'm');
+  std::vector<std::u16string> paths = {u"Main.exe", u"Data\\uno.bin", u"Data\\dos.bin"};
+  for (const char16_t* name : {u"Mapas\\a.bin", u"Mapas\\b.bin", u"Mapas\\c.bin", u"Mapas\\d.bin"}) {
+    WriteTestFile(Game() + u"\\" + name, map);
+    paths.push_back(name);
+  }
   Publish();
   std::u16string install = Folder(u"copia");
   std::u16string launcher = PlaceLauncher(install);
-  for (const char16_t* path : {u"Main.exe", u"Data\\uno.bin", u"Data\\dos.bin", u"Data\\zz_mapa.bin"}) {
+  for (const std::u16string& path : paths) {
     WriteTestFile(install + u"\\" + path, ReadTestFile(Game() + u"\\" + path));
   }
   Start(launcher, Url());
@@ -335,16 +340,25 @@ TEST_F(LauncherTest, AGameCopiedInIsVerifiedFirst) {
   std::u16string logPath = WorkFilePath(install, kLogFileName);
   std::string manifestRead = U8(kLogManifest), verified = U8(kLogVerified);
   for (int i = 0; i < kSessionMs / 50 && ReadTestFile(logPath).find(manifestRead) == std::string::npos; ++i) Sleep50();
-  ClientPicture shot = Photograph(window, PictureName("verifying"));
-  std::string log = ReadTestFile(logPath);
-  ASSERT_NE(log.find(manifestRead), std::string::npos) << log;
-  if (log.find(verified) != std::string::npos) {
-    FAIL() << "the verification ended before the picture; a larger file is needed on this machine\n" << log;
+  // Pictures until one shows the count of files read, as long as the log says reading goes on:
+  // the window refreshes on its own time.
+  int dpi = ShellDpi(driver::ScreenDpi());
+  ScreenRect detail = PlaceText(PaintedText::Detail, ScaleToDpi(kClientWidth, dpi), ScaleToDpi(kClientHeight, dpi),
+                                dpi, UpdatePhase::Idle).rect;
+  ClientPicture shot;
+  bool shown = false, reading = true;
+  while (reading && !shown) {
+    shot = Photograph(window, PictureName("verifying"));
+    std::string log = ReadTestFile(logPath);
+    ASSERT_NE(log.find(manifestRead), std::string::npos) << log;
+    reading = log.find(verified) == std::string::npos;
+    shown = shot.width == ScaleToDpi(kClientWidth, dpi) && shot.CountNear(detail, colours::kMutedText, 16) > 10;
   }
+  ASSERT_TRUE(reading) << "the reading ended before a picture showed it:\n" << ReadTestFile(logPath);
   ExpectPainting(shot, false, false, true);
   driver::Window play = driver::Control(window, kIdPlay);
   ASSERT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs)) << U8(driver::Text(play));
-  log = ReadTestFile(logPath);
+  std::string log = ReadTestFile(logPath);
   EXPECT_NE(log.find(verified + "0" + U8(kLogVerifiedMegabytes)), std::string::npos) << log;
 }
 
