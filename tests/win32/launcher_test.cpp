@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -98,6 +99,21 @@ ClientPicture Photograph(driver::Window window, const std::string& name) {
   }
   if (picture.image.width > 0) WritePng(platform::AbsolutePath(Utf8ToWide(name)), picture.image);
   return picture;
+}
+
+// Pictures until one shows the detail line under the progress bar, for as long as still() says
+// the phase goes on: the window refreshes on its own time, late on a busy emulated machine. The
+// last picture, and whether it was taken in the phase with its detail line.
+bool PhotographWithDetail(driver::Window window, const std::string& name, const std::function<bool()>& still,
+                          ClientPicture* picture) {
+  int dpi = ShellDpi(driver::ScreenDpi());
+  int cw = ScaleToDpi(kClientWidth, dpi), ch = ScaleToDpi(kClientHeight, dpi);
+  ScreenRect detail = PlaceText(PaintedText::Detail, cw, ch, dpi, UpdatePhase::Idle).rect;
+  for (;;) {
+    *picture = Photograph(window, name);
+    if (!still()) return false;  // taken before this look, so perhaps after the phase
+    if (picture->width == cw && picture->CountNear(detail, colours::kMutedText, 16) > 10) return true;
+  }
 }
 
 // Bytes that do not compress, so that the gzip is as large as the file.
@@ -340,21 +356,13 @@ TEST_F(LauncherTest, AGameCopiedInIsVerifiedFirst) {
   std::u16string logPath = WorkFilePath(install, kLogFileName);
   std::string manifestRead = U8(kLogManifest), verified = U8(kLogVerified);
   for (int i = 0; i < kSessionMs / 50 && ReadTestFile(logPath).find(manifestRead) == std::string::npos; ++i) Sleep50();
-  // Pictures until one shows the count of files read, as long as the log says reading goes on:
-  // the window refreshes on its own time.
-  int dpi = ShellDpi(driver::ScreenDpi());
-  ScreenRect detail = PlaceText(PaintedText::Detail, ScaleToDpi(kClientWidth, dpi), ScaleToDpi(kClientHeight, dpi),
-                                dpi, UpdatePhase::Idle).rect;
   ClientPicture shot;
-  bool shown = false, reading = true;
-  while (reading && !shown) {
-    shot = Photograph(window, PictureName("verifying"));
+  auto reading = [&] {
     std::string log = ReadTestFile(logPath);
-    ASSERT_NE(log.find(manifestRead), std::string::npos) << log;
-    reading = log.find(verified) == std::string::npos;
-    shown = shot.width == ScaleToDpi(kClientWidth, dpi) && shot.CountNear(detail, colours::kMutedText, 16) > 10;
-  }
-  ASSERT_TRUE(reading) << "the reading ended before a picture showed it:\n" << ReadTestFile(logPath);
+    return log.find(manifestRead) != std::string::npos && log.find(verified) == std::string::npos;
+  };
+  ASSERT_TRUE(PhotographWithDetail(window, PictureName("verifying"), reading, &shot))
+      << "the reading ended before a picture showed it:\n" << ReadTestFile(logPath);
   ExpectPainting(shot, false, false, true);
   driver::Window play = driver::Control(window, kIdPlay);
   ASSERT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs)) << U8(driver::Text(play));
@@ -495,8 +503,10 @@ TEST_F(LauncherTest, ClosingDuringADownloadAsksFirst) {
   std::u16string partial = install + u"\\Data\\grande.bin.crvdl";
   for (int i = 0; i < kSessionMs / 50 && !platform::PathExists(partial); ++i) Sleep50();
   ASSERT_TRUE(platform::PathExists(partial));
-  for (int i = 0; i < 12; ++i) Sleep50();  // a few refreshes for the detail line
-  ClientPicture shot = Photograph(window, PictureName("downloading"));
+  ClientPicture shot;
+  auto downloading = [&] { return !platform::PathExists(install + u"\\Data\\grande.bin"); };
+  ASSERT_TRUE(PhotographWithDetail(window, PictureName("downloading"), downloading, &shot))
+      << "the download ended before a picture showed it";
   ExpectPainting(shot, false, false, true);
 
   // No: everything goes on.
