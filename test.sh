@@ -259,12 +259,13 @@ launcher32_run() { # name seconds filter [environment...]
   ./scripts/run-win32.sh --stop
 }
 cd "$build/win32/tests/win32"
+rm -f launcher_*.png  # a picture left by an earlier run must not stand in for a missing one
 for dpi in 96 120 144; do
   step "tests: the launcher at $dpi DPI (windows 32-bit, virtual display)"
   set_win32_dpi "$dpi"
+  # Every case at 96 DPI; at the others the three that photograph (up to date, failed, downloading).
   filter='*'
-  [ "$dpi" -eq 120 ] && filter='LauncherTest.FirstStart*:LauncherTest.AFailed*'
-  [ "$dpi" -eq 144 ] && filter='LauncherTest.AFailed*:LauncherTest.Closing*'
+  [ "$dpi" -ne 96 ] && filter='LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*'
   launcher32_run "launcher32-$dpi" 1500 "$filter"
 done
 set_win32_dpi 96
@@ -272,7 +273,7 @@ step "tests: the launcher with OpenGL 3.1 (windows 32-bit, virtual display)"
 launcher32_run launcher32-gl31 900 'LauncherTest.ADriver*' MESA_GL_VERSION_OVERRIDE=3.1
 # The 96 DPI pictures of each phase, kept where the next run puts them again.
 mkdir -p "$build/pictures"
-for phase in downloading uptodate failed; do
+for phase in verifying downloading uptodate failed; do
   cp "launcher_${phase}_96.png" "$build/pictures/" || { echo "no picture of $phase at 96 DPI"; failed=$((failed + 1)); }
 done
 cd "$root"
