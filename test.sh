@@ -151,7 +151,7 @@ if [ "$code" = "aesenc pclmulqdq sha256rnds2 " ]; then passed=$((passed + 1)); e
 # program, and stopped on every exit path with the Wine servers.
 cleanup() {
   declare -F stop_test_servers > /dev/null && stop_test_servers
-  ./scripts/run-win32.sh --stop
+  "$root/scripts/run-win32.sh" --stop
   declare -F stop_wine > /dev/null && stop_wine
 }
 trap cleanup EXIT
@@ -248,15 +248,15 @@ else
   passed=$((passed + 1))
 fi
 set_win32_dpi() {
-  ./scripts/run-win32.sh reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1
-  ./scripts/run-win32.sh --stop
+  "$root/scripts/run-win32.sh" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1
+  "$root/scripts/run-win32.sh" --stop
 }
 launcher32_run() { # name seconds filter [environment...]
   local name=$1 limit=$2 filter=$3
   shift 3
   gtest_run "$name" "$limit" 'Failure' env "$@" xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$root/scripts/run-win32.sh" ./corvane_launcher_tests.exe --gtest_filter="$filter"
-  ./scripts/run-win32.sh --stop
+  "$root/scripts/run-win32.sh" --stop
 }
 cd "$build/win32/tests/win32"
 rm -f launcher_*.png  # a picture left by an earlier run must not stand in for a missing one
@@ -266,11 +266,11 @@ for dpi in 96 120 144; do
   # Every case at 96 DPI; at the others the three that photograph (up to date, failed, downloading).
   filter='*'
   [ "$dpi" -ne 96 ] && filter='LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*'
-  launcher32_run "launcher32-$dpi" 1500 "$filter"
+  launcher32_run "launcher32-$dpi" 1500 "$filter" CORVANE_EXPECT_DPI="$dpi"
 done
 set_win32_dpi 96
 step "tests: the launcher with OpenGL 3.1 (windows 32-bit, virtual display)"
-launcher32_run launcher32-gl31 900 'LauncherTest.ADriver*' MESA_GL_VERSION_OVERRIDE=3.1
+launcher32_run launcher32-gl31 900 'LauncherTest.ADriver*' MESA_GL_VERSION_OVERRIDE=3.1 CORVANE_EXPECT_DPI=96
 # The 96 DPI pictures of each phase, kept where the next run puts them again.
 mkdir -p "$build/pictures"
 for phase in verifying downloading uptodate failed; do

@@ -145,6 +145,11 @@ class LauncherTest : public ServerTest {
     published_ = servers_.www + u"\\" + Utf8ToWide(release_);
     launcherBytes_ = ReadTestFile(UnixPathToLocal(CORVANE_LAUNCHER_EXE));
     ASSERT_FALSE(launcherBytes_.empty());
+    // A run meant for another DPI must not pass at the one it happened to get.
+    const char* dpi = getenv("CORVANE_EXPECT_DPI");
+    if (dpi != nullptr) {
+      ASSERT_EQ(driver::ScreenDpi(), atoi(dpi));
+    }
   }
   void TearDown() override {
     for (driver::Program program : programs_) {
