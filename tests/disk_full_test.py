@@ -137,7 +137,7 @@ def main():
         os.remove(filler)
         process = run(install, "http://127.0.0.1:%s/%s/" % (HTTP_PORT, name))
         _, err = process.communicate(timeout=300)
-        check(process.returncode == 0, "disk full: with space again the next run finishes%s" % (" (%s)" % err.strip() if err.strip() else ""))
+        check(process.returncode == 0, "disk full: with space again the next run finishes %s" % err.strip())
         check(all(digest_of(os.path.join(install, p)) == hashlib.sha256(d).hexdigest() for p, d in files.items()),
               "disk full: every file installed")
         check(not crvdl_files(install), "disk full: no .crvdl left")
