@@ -264,7 +264,9 @@ def torture(stage, runner, kills, rng):
 
     done, finished_early, first_bad = 0, 0, None
     mid_download, cache_rewritten = 0, 0
-    while done < kills:
+    runs = 0
+    while done < kills and runs < 4 * kills + 10:  # most runs must be killed, or the kills land nowhere
+        runs += 1
         cache_before = read_or_none(os.path.join(stage.install, ".launcher", "win7_cache.txt"))
         process = runner.start(stage.install, stage.url)
         process.started.wait(RUN_BOUND_SECONDS)
@@ -285,6 +287,7 @@ def torture(stage, runner, kills, rng):
         if problems and first_bad is None:
             first_bad = "a run that ended before its kill: " + "; ".join(problems[:4])
         stage.reset()
+    check(done == kills, "%s: %d of %d runs killed before they ended" % (stage.name, done, runs))
     check(first_bad is None, "%s: %d kills, each leaving old or new files, no stray file, an old or complete "
           "cache%s" % (stage.name, done, why(first_bad)))
 
