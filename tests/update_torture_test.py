@@ -247,6 +247,21 @@ class Stage:
         return problems
 
 
+def processes_on(folder):
+    """Processes whose command line names folder: a killed run must leave none (under Wine the
+    process killed must be the one that runs the program)."""
+    tag = os.path.basename(os.path.dirname(folder)).encode()
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if tag in f.read():
+                    found.append(pid)
+        except OSError:
+            pass
+    return found
+
+
 def torture(stage, runner, kills, rng):
     started = time.monotonic()
     stage.reset()
@@ -276,6 +291,8 @@ def torture(stage, runner, kills, rng):
             runner.finish(process)
             done += 1
             problems = stage.look(cache_before, outside)
+            if processes_on(stage.install):
+                problems.append("a process still runs on the folder after the kill")
             mid_download += any(rel.endswith(".crvdl") for rel in tree(stage.install))
             cache_rewritten += read_or_none(os.path.join(stage.install, ".launcher", "win7_cache.txt")) != cache_before
             if problems and first_bad is None:
