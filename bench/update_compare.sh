@@ -156,7 +156,8 @@ scripted_pipeline() { # scheme
     sha256sum -c --quiet --strict "$work/sums-b"
     wait $a
   )
-  echo "$(($(now_ms) - start)) $(children_cpu_ms)"
+  printf "%d " "$(($(now_ms) - start))"
+  children_cpu_ms  # in this shell: a command substitution would count no children
 }
 corvane_update() { # scheme, dest, [time -v log]
   local scheme=$1 dest=$2 start port
@@ -172,7 +173,8 @@ corvane_update() { # scheme, dest, [time -v log]
   else
     CORVANE_UPDATE_URL=$(url "$scheme" "$port") "${client[@]}" > /dev/null
   fi
-  echo "$(($(now_ms) - start)) $(children_cpu_ms)"
+  printf "%d " "$(($(now_ms) - start))"
+  children_cpu_ms  # in this shell: a command substitution would count no children
 }
 # The installed release verified with no cache: every file hashed (the session then finds nothing
 # to download), against one sha256sum process over the same files.
@@ -185,7 +187,8 @@ sha256sum_one() {
   local start
   start=$(now_ms)
   (cd "$work/install" && sha256sum -c --quiet --strict "$work/sums-all")
-  echo "$(($(now_ms) - start)) $(children_cpu_ms)"
+  printf "%d " "$(($(now_ms) - start))"
+  children_cpu_ms  # in this shell: a command substitution would count no children
 }
 fresh_install() { # scheme, [time -v log]
   rm -rf "$work/install"

@@ -12,17 +12,34 @@ bool IsUsableManifestRoot(const JsonValue& root) {
 
 int32_t ManifestVersion(const JsonValue& root) { return (int32_t)(uint32_t)(uint64_t)root.GetInteger("version"); }
 
-void BuildManifest(const JsonValue& root, const std::u16string& installFolder, Manifest* out) {
+namespace {
+
+// The text of the element's first member named key, moved out (empty when missing or not a
+// string), like JsonValue::GetString without the copy.
+std::string TakeString(JsonValue& element, const char* key) {
+  for (JsonMember& member : element.members) {
+    if (member.key != key) continue;
+    return member.value.kind == JsonKind::String ? std::move(member.value.text) : std::string();
+  }
+  return std::string();
+}
+
+}  // namespace
+
+void BuildManifest(JsonValue& root, const std::u16string& installFolder, Manifest* out) {
   out->version = ManifestVersion(root);
-  const JsonValue* files = root.FindMember("files");
+  JsonValue* files = const_cast<JsonValue*>(root.FindMember("files"));
   if (!files || files->kind != JsonKind::Array) return;
   out->entries.reserve(files->elements.size());
-  for (const JsonValue& element : files->elements) {
+  for (JsonValue& element : files->elements) {
     ManifestEntry entry;
-    entry.path = element.GetString("path");
-    entry.sha256 = element.GetString("sha256");
+    entry.path = TakeString(element, "path");
+    entry.sha256 = TakeString(element, "sha256");
     entry.size = element.GetInteger("size");
     entry.csize = element.GetInteger("csize");
+    // The element's memory goes back as its entry is made, so the tree and the entries of a large
+    // release never take their full room at once.
+    element = JsonValue();
     if (!ManifestPathToLocal(installFolder, entry.path, &entry.localPath)) continue;
     if (entry.sha256.size() != kDigestTextLength) continue;
     // A second entry for one path would send two download workers to the same target and its one

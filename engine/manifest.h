@@ -29,5 +29,6 @@ bool IsUsableManifestRoot(const JsonValue& root);
 int32_t ManifestVersion(const JsonValue& root);
 
 // Never fails: an element without a safe path or a 64-character "sha256" is dropped silently; a
-// later element for a path already listed is dropped with a log line.
-void BuildManifest(const JsonValue& root, const std::u16string& installFolder, Manifest* out);
+// later element for a path already listed is dropped with a log line. The elements of root's
+// "files" array are emptied on the way; the rest of root (its "delete" list) is left as it was.
+void BuildManifest(JsonValue& root, const std::u16string& installFolder, Manifest* out);

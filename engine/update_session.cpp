@@ -168,8 +168,9 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
   BuildManifest(root, installDir, &manifest);
   DeleteObsoleteFiles(root, manifest.listedPaths, installDir, cache, board);
   root = JsonValue();
+  manifest.listedPaths.clear();
 
-  VerificationResult verified = VerifyInstallation(manifest.entries, cache, board);
+  VerificationResult verified = VerifyInstallation(std::move(manifest.entries), cache, board);
   if (verified.cancelled) return 0;
   LogLine(std::u16string(kLogVerified) + FormatInteger((int64_t)verified.toDownload.size()) +
           std::u16string(kLogVerifiedMegabytes) + FormatInteger((int64_t)(verified.csizeSum / kBytesPerMegabyte)) +

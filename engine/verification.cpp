@@ -119,7 +119,7 @@ void DeleteObsoleteFiles(const JsonValue& root, const std::set<std::string>& lis
   }
 }
 
-VerificationResult VerifyInstallation(const std::vector<ManifestEntry>& entries, VerificationCache& cache,
+VerificationResult VerifyInstallation(std::vector<ManifestEntry> entries, VerificationCache& cache,
                                       StatusBoard& board) {
   SetPhase(board, UpdatePhase::Verifying);
   board.filesTotal.exchange((int32_t)entries.size());
@@ -140,7 +140,7 @@ VerificationResult VerifyInstallation(const std::vector<ManifestEntry>& entries,
   VerificationResult result;
   result.cancelled = pass.cancelled;
   for (size_t i = 0; i < entries.size(); ++i) {
-    const ManifestEntry& entry = entries[i];
+    ManifestEntry& entry = entries[i];
     switch (pass.outcomes[i]) {
       case Outcome::Unjudged:
         continue;  // the pass was cancelled before this entry
@@ -151,9 +151,9 @@ VerificationResult VerifyInstallation(const std::vector<ManifestEntry>& entries,
         continue;
       case Outcome::Wrong:
         cache.erase(entry.path);
-        result.toDownload.push_back(entry);
         result.sizeSum += (uint64_t)entry.size;
         result.csizeSum += (uint64_t)entry.csize;
+        result.toDownload.push_back(std::move(entry));
         continue;
     }
   }

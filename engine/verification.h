@@ -31,5 +31,7 @@ void DeleteObsoleteFiles(const JsonValue& root, const std::set<std::string>& lis
 // next entry once a cancel is requested. Up to one thread per core (at most four) hashes at once;
 // the status line still changes in manifest order, and the cache is changed on the calling thread
 // once they have all ended.
-VerificationResult VerifyInstallation(const std::vector<ManifestEntry>& entries, VerificationCache& cache,
+// entries is taken by value so that a caller done with its list can move it in: the entries to
+// download then move on into toDownload instead of being copied.
+VerificationResult VerifyInstallation(std::vector<ManifestEntry> entries, VerificationCache& cache,
                                       StatusBoard& board);

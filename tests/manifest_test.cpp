@@ -29,7 +29,8 @@ TEST(Manifest, DamagedRoots) {
   EXPECT_FALSE(IsUsableManifestRoot(Parse(R"({"version":3})")));
   EXPECT_TRUE(IsUsableManifestRoot(Parse(R"({"files":5})")));
   Manifest m;
-  BuildManifest(Parse(R"({"files":5,"version":2})"), u"C:\\G", &m);
+  JsonValue root = Parse(R"({"files":5,"version":2})");
+  BuildManifest(root, u"C:\\G", &m);
   EXPECT_TRUE(m.entries.empty());
   EXPECT_EQ(m.version, 2);
 }
@@ -46,7 +47,8 @@ TEST(Manifest, DropsUnsafePathsAndBadDigests) {
   files += R"({"path":"nosize","sha256":")" + kDigest + R"("})";
 
   Manifest m;
-  BuildManifest(Parse(R"({"version":12.9,"files":[)" + files + "]}"), u"C:\\Game", &m);
+  JsonValue root = Parse(R"({"version":12.9,"files":[)" + files + "]}");
+  BuildManifest(root, u"C:\\Game", &m);
   EXPECT_EQ(m.version, 12);
   ASSERT_EQ(m.entries.size(), 3u);
   EXPECT_EQ(m.entries[0].path, "Data/ok.bin");
@@ -73,8 +75,8 @@ TEST(Manifest, KeepsTheFirstEntryOfADuplicatePath) {
   ASSERT_TRUE(platform::CreateFolder(WorkFolderPath(folder.path())));
   LogOpen(folder.path());
   Manifest m;
-  BuildManifest(Parse(R"({"files":[)" + Entry("a") + "," + Entry("b") + "," + Entry("a", std::string(64, 'b')) + "]}"),
-                u"C:\\G", &m);
+  JsonValue root = Parse(R"({"files":[)" + Entry("a") + "," + Entry("b") + "," + Entry("a", std::string(64, 'b')) + "]}");
+  BuildManifest(root, u"C:\\G", &m);
   ASSERT_EQ(m.entries.size(), 2u);
   EXPECT_EQ(m.entries[0].path, "a");
   EXPECT_EQ(m.entries[0].sha256, kDigest);
