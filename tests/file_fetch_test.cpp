@@ -77,6 +77,11 @@ TEST_F(FileFetch, ResultsAndReasons) {
       {"deflate stream unfinished", true, "gz-truncated.gz", fault.size(), DigestOf(fault), 0, damaged},
       {"corrupt deflate data", true, "gz-corrupt.gz", fault.size(), DigestOf(fault), 0, damaged},
       {"not gzip method 8", true, "gz-bad-method.gz", fault.size(), DigestOf(fault), 0, damaged},
+      // Cut once the body is longer than any gzip file of the size could be; judged by what came.
+      {"gzip body followed by bytes without end", true, "gz-endless.gz", fault.size(), DigestOf(fault), 1, u""},
+      {"chunked gzip body that never ends", true, "gz-endless-chunked.gz", fault.size(), DigestOf(fault), 1, u""},
+      {"bytes without end where a larger file was expected", true, "gz-endless.gz", fault.size() * 3,
+       DigestOf(fault), 0, damaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
