@@ -162,6 +162,9 @@ def flaky_answer(path):
 #   drip       every ".gz" announced whole, then one byte every DRIP_SECONDS
 #   endless    every ".gz" without a length, followed by bytes without end
 #   endless-manifest  the manifest chunked, followed by chunks without end
+#   reset-manifest, reset-file (any "b.bin.gz"), reset-record (the launcher's update record, found
+#              or not): half the body, then a TCP reset; reset-once: the first request for each
+#              ".gz" so; reset-idle: every answer whole, then a reset while the connection idles
 # A missing file is a 404. The document folder is "www" beside the port file.
 RELEASE_PREFIX = "/release/"
 WWW_FOLDER = None
@@ -177,10 +180,20 @@ def chunked_pieces(data):
     return b"".join(out) + b"0\r\n\r\n"
 
 
+reset_seen = set()
+
+
+def cut_by_reset(data):
+    """The head of the whole answer and half of its body, then a reset."""
+    return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data[:len(data) // 2], "reset"
+
+
 def release_answer(target):
     mode, _, rest = target[len(RELEASE_PREFIX):].partition("/")
     if mode == "status500":
         return b"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\noops!", "keep"
+    if mode == "reset-record" and rest.endswith("launcher/legacy.json"):
+        return cut_by_reset(b'{"version": 99, "sha256": "' + b"0" * 64 + b'", "size": 10, "file": "x.exe"}')
     relative = urllib.parse.unquote_to_bytes(rest).decode("utf-8", "replace")
     path = os.path.realpath(os.path.join(WWW_FOLDER, relative))
     if not path.startswith(os.path.realpath(WWW_FOLDER) + os.sep) or not os.path.isfile(path):
@@ -200,6 +213,18 @@ def release_answer(target):
     if mode == "endless-manifest" and path.endswith("manifest.json"):
         return (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + b"%x\r\n" % len(data) + data
                 + b"\r\n"), "endless-chunks"
+    if mode == "reset-manifest" and path.endswith("manifest.json"):
+        return cut_by_reset(data)
+    if mode == "reset-file" and path.endswith("b.bin.gz"):
+        return cut_by_reset(data)
+    if mode == "reset-once" and path.endswith(".gz"):
+        with flaky_lock:
+            first = path not in reset_seen
+            reset_seen.add(path)
+        if first:
+            return cut_by_reset(data)
+    if mode == "reset-idle":
+        return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data, "reset"
     if mode == "cut" and path.endswith(".gz"):
         return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data[:len(data) // 2], "close"
     return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data, "keep"
