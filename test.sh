@@ -2,8 +2,8 @@
 # Installs what the project needs, builds every target and runs every test: the Linux tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer and the threaded ones under ThreadSanitizer,
 # the shipped 32-bit Windows test program under 32-bit Wine (scripts/run-win32.sh), the demo, and
-# the fuzzers of every reader of outside input for a bounded time. Every run has a time limit. Exits non-zero on any failure
-# and ends with "N passed, N failed".
+# the fuzzers of every reader of outside input for a bounded time. Every run has a time limit.
+# Exits non-zero on any failure and ends with "N passed, N failed".
 # CORVANE_WIN64_TWIN=1 also builds the x86-64 twin and runs its tests under 64-bit Wine, natively:
 # a way to tell a fault of the code from one of the emulator.
 set -uo pipefail
