@@ -51,12 +51,16 @@ echo "tree: $(find "$game" -type f | wc -l) files, $((actual / 1048576)) MB; $co
 cat_tree() { find "$game" -type f -print0 | xargs -0 cat > /dev/null; }
 cat_tree  # both sides start from the page cache
 
-seconds() { # command...: runs it and prints the wall time in seconds
-  local start end
-  start=$(date +%s.%N)
-  "$@" > /dev/null
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+seconds() { # command...: runs it and prints its wall time and the processor time (user + system)
+  # of all its processes, in seconds; the second stays meaningful when other work shares the cores
+  ( local start end
+    start=$(date +%s.%N)
+    "$@" > /dev/null
+    end=$(date +%s.%N)
+    times > "$work/times"  # a builtin in a pipeline would run in a fresh process with no children
+    awk -v a="$start" -v b="$end" 'NR == 2 {
+      split($1, u, /[ms]/); split($2, s, /[ms]/)
+      printf "%.3f %.3f", b - a, u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$work/times" )
 }
 
 by_hand() {
@@ -74,21 +78,22 @@ ours_full() {
 }
 ours_again() { "$tool" --game "$game" --out "$work/ours" --version 2 --jobs "$cores"; }
 
-hand=$(seconds by_hand)
-full=$(seconds ours_full)
+read -r hand hand_cpu <<< "$(seconds by_hand)"
+read -r full full_cpu <<< "$(seconds ours_full)"
 # Ten files change between two releases.
 find "$game" -type f | sort | awk 'NR % 2000 == 1' | head -n 10 | while read -r f; do
   printf 'patched\n' >> "$f"
 done
-again=$(seconds ours_again)
+read -r again again_cpu <<< "$(seconds ours_again)"
 "$tool" --check "$work/ours" > /dev/null || { echo "the published folder does not check" >&2; exit 1; }
 
-printf '\n%-52s %8s\n' "step" "seconds"
-printf '%-52s %8.2f\n' "gzip -6 + sha256sum, xargs -P $cores (from scratch)" "$hand"
-printf '%-52s %8.2f\n' "corvane-publish --jobs $cores (from scratch)" "$full"
-printf '%-52s %8.2f\n' "corvane-publish republish, 10 files changed" "$again"
+printf '\n%-52s %8s %10s\n' "step" "seconds" "processor"
+printf '%-52s %8.2f %10.2f\n' "gzip -6 + sha256sum, xargs -P $cores (from scratch)" "$hand" "$hand_cpu"
+printf '%-52s %8.2f %10.2f\n' "corvane-publish --jobs $cores (from scratch)" "$full" "$full_cpu"
+printf '%-52s %8.2f %10.2f\n' "corvane-publish republish, 10 files changed" "$again" "$again_cpu"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-printf '\nratio by hand / corvane-publish from scratch: %s\n' "$(ratio "$hand" "$full")"
+printf '\nratio by hand / corvane-publish from scratch: %s (processor time: %s)\n' "$(ratio "$hand" "$full")" \
+  "$(ratio "$hand_cpu" "$full_cpu")"
 printf 'ratio by hand / corvane-publish republish:    %s\n' "$(ratio "$hand" "$again")"
 printf 'ratio from scratch / republish:               %s\n' "$(ratio "$full" "$again")"
 printf 'compressed: corvane-publish %d MB, gzip %d MB\n' \

@@ -6,26 +6,95 @@
 #include "support/paths.h"
 #include "support/text.h"
 
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 namespace {
 
 // The status line is set once per this many entries (and for every hashed file), not per entry.
 constexpr size_t kStatusEvery = 64;
+// Threads that hash at once. A release verified without its cache is bound by hashing, and every
+// core hashes; more than this gains nothing on the disks of the machines the launcher runs on.
+constexpr unsigned kMaxHashThreads = 4;
 
-bool IsCorrect(const ManifestEntry& entry, VerificationCache& cache, StatusBoard& board, HashScratch& scratch) {
+enum class Outcome : unsigned char { Unjudged, Correct, Hashed, Wrong };
+
+// One verification pass shared by its threads. Each thread claims the next entry in manifest
+// order and decides under the lock whatever needs no reading (existence, size, the cache), so the
+// status line changes in exactly the order a single thread would give; only the hashing runs
+// outside the lock. The cache is only read here: the calling thread applies every change after
+// the others have ended.
+struct SharedPass {
+  SharedPass(const std::vector<ManifestEntry>& e, const VerificationCache& c, StatusBoard& b)
+      : entries(e), cache(c), board(b), outcomes(e.size(), Outcome::Unjudged), writeTimes(e.size(), 0), digests(e.size()) {}
+
+  const std::vector<ManifestEntry>& entries;
+  const VerificationCache& cache;
+  StatusBoard& board;
+  std::mutex lock;
+  size_t next = 0;
+  bool cancelled = false;
+  std::vector<Outcome> outcomes;
+  std::vector<uint64_t> writeTimes;    // of the entries hashed
+  std::vector<std::string> digests;    // of the entries hashed
+};
+
+// Under the pass's lock: true when the entry's file must be hashed; otherwise its outcome is set.
+bool NeedsHashing(SharedPass& pass, size_t i) {
+  const ManifestEntry& entry = pass.entries[i];
+  if (i % kStatusEvery == 0) SetStatus(pass.board, kStatusCheckingFiles);
   uint64_t size = 0;
   uint64_t writeTime = 0;
-  if (!GetFileSizeAndTime(entry.localPath, &size, &writeTime)) return false;
-  if (size != (uint64_t)entry.size) return false;
-  auto found = cache.find(entry.path);
-  if (found != cache.end() && found->second.size == size && found->second.writeTime == writeTime &&
-      found->second.sha256 == entry.sha256) {
-    return true;
+  if (!GetFileSizeAndTime(entry.localPath, &size, &writeTime) || size != (uint64_t)entry.size) {
+    pass.outcomes[i] = Outcome::Wrong;
+    return false;
   }
-  SetStatus(board, std::u16string(kStatusCheckingFile) + Utf8ToWide(entry.path));
-  std::string digest;
-  if (!HashFileSha256(entry.localPath, &digest, &board.cancelRequested, scratch) || digest != entry.sha256) return false;
-  cache.insert_or_assign(entry.path, CacheRecord{size, writeTime, std::move(digest)});
+  auto found = pass.cache.find(entry.path);
+  if (found != pass.cache.end() && found->second.size == size && found->second.writeTime == writeTime &&
+      found->second.sha256 == entry.sha256) {
+    pass.outcomes[i] = Outcome::Correct;
+    return false;
+  }
+  SetStatus(pass.board, std::u16string(kStatusCheckingFile) + Utf8ToWide(entry.path));
+  pass.writeTimes[i] = writeTime;
   return true;
+}
+
+void JudgeEntries(SharedPass& pass) {
+  HashScratch scratch;  // one read buffer per thread for the whole pass
+  for (;;) {
+    size_t i = 0;
+    {
+      std::lock_guard<std::mutex> held(pass.lock);
+      if (pass.cancelled || pass.next == pass.entries.size()) return;
+      if (CancelRequested(pass.board)) {
+        pass.cancelled = true;
+        return;
+      }
+      i = pass.next++;
+      if (!NeedsHashing(pass, i)) {
+        pass.board.filesDone.fetch_add(1);
+        continue;
+      }
+    }
+    std::string digest;
+    bool hashed = HashFileSha256(pass.entries[i].localPath, &digest, &pass.board.cancelRequested, scratch);
+    std::lock_guard<std::mutex> held(pass.lock);
+    if (hashed && digest == pass.entries[i].sha256) {
+      pass.outcomes[i] = Outcome::Hashed;
+      pass.digests[i] = std::move(digest);
+    } else {
+      pass.outcomes[i] = Outcome::Wrong;
+    }
+    pass.board.filesDone.fetch_add(1);
+  }
+}
+
+unsigned HashThreadCount(size_t entryCount) {
+  unsigned cores = std::thread::hardware_concurrency();
+  unsigned threads = cores == 0 ? 1 : (cores < kMaxHashThreads ? cores : kMaxHashThreads);
+  return entryCount < threads ? (unsigned)(entryCount == 0 ? 1 : entryCount) : threads;
 }
 
 }  // namespace
@@ -55,22 +124,38 @@ VerificationResult VerifyInstallation(const std::vector<ManifestEntry>& entries,
   SetPhase(board, UpdatePhase::Verifying);
   board.filesTotal.exchange((int32_t)entries.size());
   board.filesDone.exchange(0);
+  SharedPass pass(entries, cache, board);
+
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < HashThreadCount(entries.size()); ++t) {
+    try {
+      helpers.emplace_back(JudgeEntries, std::ref(pass));
+    } catch (const std::system_error&) {
+      break;  // fewer threads hash; this one always does
+    }
+  }
+  JudgeEntries(pass);
+  for (std::thread& helper : helpers) helper.join();
+
   VerificationResult result;
-  HashScratch scratch;  // one read buffer for the whole pass
+  result.cancelled = pass.cancelled;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (CancelRequested(board)) {
-      result.cancelled = true;
-      break;
-    }
-    if (i % kStatusEvery == 0) SetStatus(board, kStatusCheckingFiles);
     const ManifestEntry& entry = entries[i];
-    if (!IsCorrect(entry, cache, board, scratch)) {
-      cache.erase(entry.path);
-      result.toDownload.push_back(entry);
-      result.sizeSum += (uint64_t)entry.size;
-      result.csizeSum += (uint64_t)entry.csize;
+    switch (pass.outcomes[i]) {
+      case Outcome::Unjudged:
+        continue;  // the pass was cancelled before this entry
+      case Outcome::Correct:
+        continue;
+      case Outcome::Hashed:
+        cache.insert_or_assign(entry.path, CacheRecord{(uint64_t)entry.size, pass.writeTimes[i], std::move(pass.digests[i])});
+        continue;
+      case Outcome::Wrong:
+        cache.erase(entry.path);
+        result.toDownload.push_back(entry);
+        result.sizeSum += (uint64_t)entry.size;
+        result.csizeSum += (uint64_t)entry.csize;
+        continue;
     }
-    board.filesDone.fetch_add(1);
   }
   return result;
 }

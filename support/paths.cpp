@@ -3,6 +3,28 @@
 #include "platform/files.h"
 #include "support/text.h"
 
+bool IsReservedDeviceName(std::string_view name) {
+  // The part before the first dot names the device, so "nul.txt" and "Con.tar.gz" are taken too;
+  // Windows also ignores spaces before that dot.
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string upper(base);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+  }
+  static const char* const kNames[] = {"CON", "PRN", "AUX", "NUL"};
+  for (const char* reserved : kNames) {
+    if (upper == reserved) return true;
+  }
+  if (upper.size() >= 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0)) {
+    std::string_view digit = std::string_view(upper).substr(3);
+    // 1 to 9, and the superscript digits that Windows maps to them.
+    if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') return true;
+    if (digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3") return true;
+  }
+  return false;
+}
+
 bool ManifestPathToLocal(std::u16string_view installFolder, std::string_view manifestPath, std::u16string* out) {
   if (manifestPath.empty() || manifestPath.front() == '/') return false;
   // A NUL byte would cut the name short at the system call, so "Main.exe\0x" would reach Main.exe.
@@ -12,7 +34,7 @@ bool ManifestPathToLocal(std::u16string_view installFolder, std::string_view man
   for (;;) {
     size_t slash = manifestPath.find('/', start);
     std::string_view segment = manifestPath.substr(start, slash == std::string_view::npos ? slash : slash - start);
-    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (segment.empty() || segment == "." || segment == ".." || IsReservedDeviceName(segment)) return false;
     out->push_back(u'\\');
     out->append(Utf8ToWide(segment));
     if (slash == std::string_view::npos) return true;

@@ -7,9 +7,14 @@
 
 // Builds folder + "\" + segment for each "/"-separated segment. False for anything that could
 // leave the folder: empty path, leading "/", any backslash, colon or NUL byte, an empty, "." or ".."
-// segment.
+// segment; and for a segment that names a Windows device (IsReservedDeviceName), which would reach
+// the device, or with a "\\?\" path make a file that Windows' own tools cannot remove.
 // On false the output may hold a partial path.
 bool ManifestPathToLocal(std::u16string_view installFolder, std::string_view manifestPath, std::u16string* out);
+
+// True for a name Windows keeps for a device, in any letter case and with any extension: CON, PRN,
+// AUX, NUL, COM1 to COM9 and LPT1 to LPT9 (also with the superscript digits ¹ ² ³).
+bool IsReservedDeviceName(std::string_view name);
 
 // Percent-encodes every byte but A-Z a-z 0-9 - _ . ~ and "/".
 std::string PercentEncodePath(std::string_view manifestPath);

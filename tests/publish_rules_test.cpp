@@ -214,6 +214,22 @@ TEST(PublishGzip, PiecesGiveTheSameBytesAsTheWholeAndDecode) {
   EXPECT_EQ(whole.compare(0, 10, std::string(reinterpret_cast<const char*>(kGzipHeader), 10)), 0);
   EXPECT_EQ(GunzipWithZlib(whole), plain);
 
+  // A writer restarted after a whole member, or in the middle of one (a file that failed to
+  // read), writes the next member as a new writer would.
+  for (bool finished : {true, false}) {
+    SCOPED_TRACE(finished ? "after a whole member" : "in the middle of a member");
+    std::string first, again;
+    GzipWriter reused;
+    ASSERT_TRUE(reused.Add(plain.data() + 1000, 70000, &first));
+    if (finished) {
+      ASSERT_TRUE(reused.Finish(&first));
+    }
+    reused.Restart();
+    ASSERT_TRUE(reused.Add(plain.data(), plain.size(), &again));
+    ASSERT_TRUE(reused.Finish(&again));
+    EXPECT_EQ(again, whole);
+  }
+
   std::string empty;
   GzipWriter none;
   ASSERT_TRUE(none.Finish(&empty));

@@ -31,6 +31,16 @@ TEST(ManifestPathToLocal, MapsSafePathsAndRejectsTheRest) {
       {"Data/../x", false, nullptr},
       {"..", false, nullptr},
       {"Data/x:stream", false, nullptr},
+      // Names Windows keeps for devices, in any case, with any extension, at any depth.
+      {"CON", false, nullptr},
+      {"Data/nul.txt", false, nullptr},
+      {"Data/Com1/x", false, nullptr},
+      {"lpt9.tar.gz", false, nullptr},
+      {"Data/AUX .log", false, nullptr},
+      {"Data/COM\xC2\xB9", false, nullptr},
+      {"Data/CONSOLA.txt", true, u"C:\\Game\\Data\\CONSOLA.txt"},
+      {"COM0", true, u"C:\\Game\\COM0"},
+      {"Data/x.nul", true, u"C:\\Game\\Data\\x.nul"},
   };
   for (const Case& c : cases) {
     std::u16string out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "helpers/temp_folder.h"
+#include "pipeline/file_hash.h"
 #include "pipeline/sha256.h"
 #include "platform/file_sharing.h"
 #include "support/paths.h"
@@ -168,6 +169,47 @@ TEST_F(VerificationTest, TouchedFileIsHashedOnceThenTrusted) {
   EXPECT_TRUE(second.toDownload.empty());
   EXPECT_FALSE(LastHashed(entry));
   EXPECT_EQ(cache[entry.path], RecordOf(entry, entry.sha256));
+}
+
+// Several threads hash at once; what they find must land on the right entries, in manifest order.
+TEST_F(VerificationTest, ManyHashedFilesKeepTheirOwnOutcomes) {
+  enum class Disk { Listed, SameSizeOtherBytes, Missing, CachedAndListed };
+  const Disk kinds[] = {Disk::Listed, Disk::SameSizeOtherBytes, Disk::Missing, Disk::CachedAndListed};
+  std::vector<ManifestEntry> entries;
+  std::vector<Disk> disks;
+  VerificationCache cache;
+  for (int i = 0; i < 240; ++i) {
+    // Sizes from a few bytes to a few blocks, so hashes finish out of order.
+    std::string content(i % 7 == 0 ? 3 * kHashBlockBytes + i : 100 + i, (char)('a' + i % 26));
+    ManifestEntry entry = Entry("Carpeta " + std::to_string(i % 5) + "/archivo " + std::to_string(i) + ".bin", content);
+    Disk disk = kinds[(i * 7 + i / 4) % 4];
+    if (disk == Disk::Listed || disk == Disk::CachedAndListed) WriteTestFile(entry.localPath, content);
+    if (disk == Disk::SameSizeOtherBytes) WriteTestFile(entry.localPath, std::string(content.size(), '#'));
+    if (disk == Disk::CachedAndListed) cache[entry.path] = RecordOf(entry, entry.sha256);
+    if (disk == Disk::SameSizeOtherBytes) cache[entry.path] = CacheRecord{1, 1, "old"};
+    entries.push_back(entry);
+    disks.push_back(disk);
+  }
+  VerificationResult result = VerifyInstallation(entries, cache, board_);
+
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(entries[i].path);
+    bool wrong = disks[i] == Disk::SameSizeOtherBytes || disks[i] == Disk::Missing;
+    if (wrong) {
+      expected.push_back(entries[i].path);
+      EXPECT_EQ(cache.count(entries[i].path), 0u);
+    } else {
+      ASSERT_EQ(cache.count(entries[i].path), 1u);
+      EXPECT_EQ(cache[entries[i].path], RecordOf(entries[i], entries[i].sha256));
+    }
+  }
+  std::vector<std::string> downloaded;
+  for (const ManifestEntry& entry : result.toDownload) downloaded.push_back(entry.path);
+  EXPECT_EQ(downloaded, expected);
+  EXPECT_FALSE(result.cancelled);
+  EXPECT_EQ(board_.filesDone, 240);
+  EXPECT_EQ(cache.size(), entries.size() - expected.size());
 }
 
 TEST_F(VerificationTest, GeneralStatusReturnsEverySixtyFourEntries) {

@@ -35,7 +35,7 @@ bool Flush(platform::OutputFile* file, std::string* pending) {
 std::string LastSystemError() { return WideToUtf8(WindowsErrorText(platform::LastErrorCode())); }
 
 bool CompressFile(const std::u16string& source, const std::u16string& gzPath, const std::string& label,
-                  FileDigest* out, std::string* error) {
+                  PackScratch& scratch, FileDigest* out, std::string* error) {
   platform::InputFile input;
   if (!input.Open(source)) {
     *error = Failure(publish_text::kCannotRead, label);
@@ -48,10 +48,14 @@ bool CompressFile(const std::u16string& source, const std::u16string& gzPath, co
     *error = Failure(publish_text::kCannotCreate, label + ".gz");
     return false;
   }
-  Sha256 hash;
-  GzipWriter gzip;
-  std::vector<unsigned char> block(kReadBlock);
-  std::string pending;
+  Sha256& hash = scratch.hash;
+  hash.Restart();
+  GzipWriter& gzip = scratch.gzip;
+  gzip.Restart();
+  std::vector<unsigned char>& block = scratch.block;
+  block.resize(kReadBlock);
+  std::string& pending = scratch.pending;
+  pending.clear();
   uint64_t size = 0;
   uint64_t csize = 0;
   bool ok = true;
@@ -108,14 +112,17 @@ bool CompressFile(const std::u16string& source, const std::u16string& gzPath, co
   return true;
 }
 
-bool HashFile(const std::u16string& source, const std::string& label, FileDigest* out, std::string* error) {
+bool HashFile(const std::u16string& source, const std::string& label, PackScratch& scratch, FileDigest* out,
+              std::string* error) {
   platform::InputFile input;
   if (!input.Open(source)) {
     *error = Failure(publish_text::kCannotRead, label);
     return false;
   }
-  Sha256 hash;
-  std::vector<unsigned char> block(kReadBlock);
+  Sha256& hash = scratch.hash;
+  hash.Restart();
+  std::vector<unsigned char>& block = scratch.block;
+  block.resize(kReadBlock);
   uint64_t size = 0;
   for (;;) {
     size_t got = 0;

@@ -3,6 +3,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "pipeline/sha256.h"
+#include "tools/publish/gzip_format.h"
 
 struct FileDigest {
   std::string sha256;  // lowercase digest text of the plain bytes
@@ -10,16 +14,26 @@ struct FileDigest {
   uint64_t csize = 0;  // bytes of the gzip written; 0 when only hashed
 };
 
+// What one thread keeps from one file to the next, so that packing a release of many small files
+// allocates nothing per file: the deflate state, the read block, the pending output and the hash.
+struct PackScratch {
+  GzipWriter gzip;
+  Sha256 hash;
+  std::vector<unsigned char> block;
+  std::string pending;
+};
+
 // Reads the file once, hashing it and writing its gzip to gzPath through gzPath + kPartSuffix
 // and one rename, so that gzPath is either the old file or the complete new one. The temporary
 // is removed on failure. label names the file in the message.
 bool CompressFile(const std::u16string& source, const std::u16string& gzPath, const std::string& label,
-                  FileDigest* out, std::string* error);
+                  PackScratch& scratch, FileDigest* out, std::string* error);
 
 // Digest and size only. Unlike the launcher's HashFileSha256, which lets the digest comparison
 // catch a failed read, a read error here fails: a release must never list a digest of part of a
 // file.
-bool HashFile(const std::u16string& source, const std::string& label, FileDigest* out, std::string* error);
+bool HashFile(const std::u16string& source, const std::string& label, PackScratch& scratch, FileDigest* out,
+              std::string* error);
 
 // Suffix of the temporaries beside the published files. It does not end in ".gz" or ".json", so
 // no game file can be published under that name.

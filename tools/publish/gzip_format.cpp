@@ -20,6 +20,13 @@ GzipWriter::GzipWriter() {
   crc_ = (uint32_t)crc32(0L, Z_NULL, 0);
 }
 
+void GzipWriter::Restart() {
+  if (ready_) ready_ = deflateReset(&stream_) == Z_OK;
+  headerWritten_ = false;
+  crc_ = (uint32_t)crc32(0L, Z_NULL, 0);
+  length_ = 0;
+}
+
 GzipWriter::~GzipWriter() {
   if (ready_) deflateEnd(&stream_);
 }

@@ -24,6 +24,8 @@ class GzipWriter {
   bool Add(const void* data, size_t length, std::string* out);
   // Ends the deflate stream and appends the trailer. Call once, after the last Add.
   bool Finish(std::string* out);
+  // Makes the writer ready for the next member, keeping zlib's state and its memory.
+  void Restart();
 
  private:
   bool Run(int flush, std::string* out);

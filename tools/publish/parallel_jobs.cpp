@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-bool RunJobs(size_t count, int threads, const std::function<void(size_t)>& job, const std::function<void()>& tick) {
+bool RunJobs(size_t count, int threads, const std::function<void(size_t, size_t)>& job, const std::function<void()>& tick) {
   std::atomic<size_t> next{0};
   std::mutex lock;
   std::condition_variable finished;
@@ -18,8 +18,8 @@ bool RunJobs(size_t count, int threads, const std::function<void(size_t)>& job, 
   std::vector<std::thread> workers;
   for (int i = 0; i < running; ++i) {
     try {
-      workers.emplace_back([&] {
-        for (size_t index = next++; index < count; index = next++) job(index);
+      workers.emplace_back([&, i] {
+        for (size_t index = next++; index < count; index = next++) job(index, (size_t)i);
         std::lock_guard<std::mutex> guard(lock);
         if (--left == 0) finished.notify_one();
       });

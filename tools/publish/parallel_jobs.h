@@ -17,11 +17,12 @@ struct JobProgress {
 // How often the calling thread is woken to show progress.
 inline constexpr int kProgressIntervalMs = 250;
 
-// Calls job(i) once for every i below count, on `threads` threads (at least one) that take the
-// next index in turn. The calling thread calls tick() every kProgressIntervalMs until all jobs
+// Calls job(i, worker) once for every i below count, on `threads` threads (at least one) that take
+// the next index in turn; worker (below threads) tells which thread runs it, so a job can use that
+// thread's own buffers. The calling thread calls tick() every kProgressIntervalMs until all jobs
 // have ended, and once more at the end. False when the system refused to start a thread: the
 // threads already running then stop after their current job, so some jobs never ran.
-bool RunJobs(size_t count, int threads, const std::function<void(size_t)>& job, const std::function<void()>& tick);
+bool RunJobs(size_t count, int threads, const std::function<void(size_t, size_t)>& job, const std::function<void()>& tick);
 
 // The number of threads --jobs defaults to: the machine's cores.
 int DefaultJobCount();

@@ -23,25 +23,6 @@ char16_t UpperOf(char16_t c) {
   return c;
 }
 
-bool IsReservedDeviceName(std::string_view name) {
-  // The part before the first dot names the device, so "nul.txt" and "Con.tar.gz" are taken too;
-  // Windows also ignores spaces before that dot.
-  std::string_view base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  std::string upper = FoldCase(base);
-  static const char* const kNames[] = {"CON", "PRN", "AUX", "NUL"};
-  for (const char* reserved : kNames) {
-    if (upper == reserved) return true;
-  }
-  if (upper.size() >= 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0)) {
-    std::string_view digit = std::string_view(upper).substr(3);
-    // 1 to 9, and the superscript digits that Windows maps to them.
-    if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') return true;
-    if (digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3") return true;
-  }
-  return false;
-}
-
 // The folders above a path: "a/b/c" gives "a" and "a/b".
 template <typename Visit>
 void ForEachFolder(const std::string& path, Visit visit) {
@@ -71,16 +52,18 @@ std::string WindowsNameProblem(std::string_view name) {
 
 std::string InstallProblem(std::string_view path) {
   std::u16string local;
-  if (!ManifestPathToLocal(u"C:", path, &local)) return publish_text::kDroppedPath;
+  bool installable = ManifestPathToLocal(u"C:", path, &local);
   size_t start = 0;
   for (;;) {
     size_t slash = path.find('/', start);
     std::string_view segment = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    // The launcher drops a device name too; the more precise reason is the one worth reading.
     std::string problem = WindowsNameProblem(segment);
-    if (!problem.empty()) return problem;
-    if (slash == std::string_view::npos) return std::string();
+    if (!problem.empty() && (installable || IsReservedDeviceName(segment))) return problem;
+    if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
+  return installable ? std::string() : publish_text::kDroppedPath;
 }
 
 std::vector<PathProblem> FindNameClashes(const std::vector<std::string>& paths) {

@@ -149,7 +149,7 @@ void CheckRelease(const std::u16string& folder, int jobs, const ProgressCallback
   for (const CheckItem& item : items) counters.bytesTotal += (uint64_t)(item.size > 0 ? item.size : 0);
   bool allRan = RunJobs(
       items.size(), UsefulJobCount(jobs),
-      [&](size_t i) {
+      [&](size_t i, size_t) {
         found[i] = CheckOne(items[i]);
         counters.bytesDone += (uint64_t)(items[i].size > 0 ? items[i].size : 0);
         ++counters.filesDone;

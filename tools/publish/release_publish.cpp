@@ -45,16 +45,17 @@ bool CanReuse(const ReleaseFile* previous, const GameFile& file, const std::u16s
   return platform::GetPathInfo(gzPath, &info) && !info.isDirectory && info.size == (uint64_t)previous->csize;
 }
 
-void PublishOne(const GameFile& file, const ReleaseFile* previous, const std::u16string& gzPath, FileResult* result) {
+void PublishOne(const GameFile& file, const ReleaseFile* previous, const std::u16string& gzPath, PackScratch& scratch,
+                FileResult* result) {
   if (CanReuse(previous, file, gzPath)) {
-    if (!HashFile(file.localPath, file.path, &result->digest, &result->error)) return;
+    if (!HashFile(file.localPath, file.path, scratch, &result->digest, &result->error)) return;
     if (result->digest.sha256 == previous->sha256 && (int64_t)result->digest.size == previous->size) {
       result->digest.csize = (uint64_t)previous->csize;
       result->reused = true;
       return;
     }
   }
-  CompressFile(file.localPath, gzPath, file.path, &result->digest, &result->error);
+  CompressFile(file.localPath, gzPath, file.path, scratch, &result->digest, &result->error);
 }
 
 // Checks the launcher file and its name before anything is written.
@@ -138,12 +139,14 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
   JobProgress counters;
   counters.filesTotal = files.size();
   for (const GameFile& file : files) counters.bytesTotal += file.size;
+  int threads = UsefulJobCount(options.jobs);
+  std::vector<PackScratch> scratches(threads < 1 ? 1 : (size_t)threads);
   bool allRan = RunJobs(
-      files.size(), UsefulJobCount(options.jobs),
-      [&](size_t i) {
+      files.size(), threads,
+      [&](size_t i, size_t worker) {
         auto found = before.find(files[i].path);
         PublishOne(files[i], found == before.end() ? nullptr : found->second, PublishedGzipPath(out, files[i].path),
-                   &results[i]);
+                   scratches[worker], &results[i]);
         counters.bytesDone += files[i].size;
         ++counters.filesDone;
       },
@@ -173,7 +176,7 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
   if (!launcherFile.empty()) {
     FileDigest digest;
     std::u16string gzPath = out + u"\\" + kLauncherFolder + u"\\" + Utf8ToWide(launcherName) + u".gz";
-    if (!CompressFile(launcherFile, gzPath, "launcher/" + launcherName, &digest, &error)) {
+    if (!CompressFile(launcherFile, gzPath, "launcher/" + launcherName, scratches[0], &digest, &error)) {
       report->failures.push_back(error);
       return false;
     }
