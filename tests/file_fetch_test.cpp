@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "helpers/served_files.h"
@@ -89,7 +90,10 @@ TEST_F(FileFetch, ResultsAndReasons) {
     WriteTestFile(target, kOldTarget);
     ResetBoard(board_);
     std::u16string error = kUntouched;
+    auto start = std::chrono::steady_clock::now();
     int32_t result = Fetch(c.fromFaultServer ? fault_ : site_, c.requestPath, target, c.size, c.sha256, &board_, &error);
+    // The fault server ends a body without end after a minute; the fetch must not wait for that.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(result, c.result);
     if (c.result == 1) {
       EXPECT_EQ(error, kUntouched);

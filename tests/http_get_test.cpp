@@ -188,6 +188,8 @@ TEST_F(HttpGet, ScriptedAnswers) {
       {"huge-chunk", -1, "", "Respuesta inválida del servidor", false},
       // More than the response frames: neither the body nor what follows can be trusted.
       {"longer-than-length", -1, "body", "Respuesta inválida del servidor", false},
+      // Read as a number, "-5" would run the body to the end of the connection.
+      {"negative-length", -1, "", "Respuesta inválida del servidor", false},
       {"endless-header", -1, "", "Respuesta inválida del servidor", false},
       // The body of an error is read past only up to a bound; the connection ends there.
       {"endless-chunked-404", 404, "", nullptr, false},
@@ -245,7 +247,10 @@ TEST_F(HttpGet, TransferBelowTheSpeedFloorIsCut) {
     HttpsConnection connection(anchors_, 2000, SpeedFloor{1024, 500});
     Received r;
     std::string error = "untouched";
+    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(connection.Get(url, c.path, Collect, &r, &error), c.result);
+    // The server gives up dripping after a minute; the floor must have cut it long before.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(error, c.error);
     EXPECT_FALSE(connection.State().isOpen);  // a close-delimited body ends the connection too
   }
@@ -281,7 +286,10 @@ TEST_F(HttpGet, AnswersWithoutEndAreCutAndNotKept) {
     Counted counted{0, 32u << 20};
     std::string error;
     uint64_t before = platform::ResidentMemoryBytes();
+    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(connection.Get(url, c.path, CountUpTo, &counted, &error), c.result) << error;
+    // The server gives up after a minute: a cut that waited for it came from the server.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     uint64_t after = platform::ResidentMemoryBytes();
     EXPECT_GE(counted.bytes, c.sinkBytesAtLeast);
     EXPECT_FALSE(connection.State().isOpen);

@@ -467,7 +467,10 @@ TEST_F(UpdateSessionTest, ServersThatDripOrNeverEnd) {
     platform::RemoveTree(Install());
     UpdateSessionParams params = Params(ScriptedUrl(c.mode));
     params.speedFloor = SpeedFloor{1024, 300};
+    auto start = std::chrono::steady_clock::now();
     RunWith(params);
+    // The fault server gives up on a body after a minute; the session must not have waited for it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(55));
     EXPECT_EQ(board_.phase.load(), c.phase) << Error();
     EXPECT_EQ(Error().compare(0, c.error.size(), c.error), 0) << Error();
     std::string log = Log();

@@ -75,6 +75,7 @@ ANSWERS = {
     "/missing-30": (b"HTTP/1.1 404 Not Found\r\nContent-Length: 30\r\n\r\n" + b"n" * 30, "keep"),
     "/redirect": (b"HTTP/1.1 301 Moved Permanently\r\nLocation: /zero\r\nContent-Length: 5\r\n\r\nmoved", "keep"),
     "/close-header": (b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: Keep-Alive, CLOSE\r\n\r\nclose", "keep"),
+    "/negative-length": (b"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nbody until the end", "close"),
     "/two-lengths": (b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\ncontent-length: 4\r\n\r\nlast", "keep"),
     "/silent": (b"", "hold"),
     # gzip files, as the file fetch asks for them.
