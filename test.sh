@@ -173,6 +173,24 @@ passed=$((passed + $(grep -c '^ok ' "$logs/tests-process.log")))
 failed=$((failed + $(grep -c '^FAILED ' "$logs/tests-process.log")))
 if [ $rc -ne 0 ] && ! grep -q '^FAILED ' "$logs/tests-process.log"; then failed=$((failed + 1)); fi
 
+# Scripts that print one "ok"/"FAILED" line per check.
+script_run() { # name seconds command...
+  local name=$1 limit=$2 log=$logs/tests-$1.log rc
+  shift 2
+  timed "$limit" "$log" "$@"
+  rc=$?
+  cat "$log"
+  passed=$((passed + $(grep -c '^ok ' "$log")))
+  failed=$((failed + $(grep -c '^FAILED ' "$log")))
+  if [ $rc -ne 0 ] && ! grep -q '^FAILED ' "$log"; then failed=$((failed + 1)); fi
+}
+step "tests: corvane update killed at random moments (linux)"
+script_run torture 900 python3 tests/update_torture_test.py --kills "${CORVANE_TORTURE_KILLS:-20}" \
+  "$build/linux-asan/tools/corvane" "$build/linux-asan/tools/corvane-publish"
+step "tests: a disk that fills up during a download (linux)"
+script_run disk-full 600 python3 tests/disk_full_test.py \
+  "$build/linux-asan/tools/corvane" "$build/linux-asan/tools/corvane-publish"
+
 step "tests: linux (thread sanitizer, tests that use threads)"
 # setarch -R: GCC 12's TSan cannot map its shadow memory on kernels with more address randomness.
 export TSAN_OPTIONS=halt_on_error=0:second_deadlock_stack=1:exitcode=66
@@ -193,6 +211,10 @@ CORVANE_FORCE_PORTABLE_SHA256=1 gtest_run portable-sha 900 'ERROR: |runtime erro
 step "tests: windows 32-bit (shipped build, 32-bit Wine under qemu)"
 cd "$build/win32/tests" && gtest_run win32 1800 'Failure' "$root/scripts/run-win32.sh" ./corvane_tests.exe
 cd "$root"
+
+step "tests: corvane.exe killed at random moments (windows 32-bit, 32-bit Wine under qemu)"
+script_run torture-win32 3600 python3 tests/update_torture_test.py --wine --kills "${CORVANE_WINE_TORTURE_KILLS:-20}" \
+  "$build/win32/tools/corvane.exe" "$build/linux/tools/corvane-publish"
 
 if [ -n "$twin" ]; then
   step "tests: windows 64-bit twin (64-bit Wine)"

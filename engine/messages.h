@@ -40,6 +40,8 @@ inline constexpr std::u16string_view kLogUrl = u" url=";
 // kLogManifest + version + ", " + count + kLogManifestFiles.
 inline constexpr std::u16string_view kLogManifest = u"manifest v";
 inline constexpr std::u16string_view kLogManifestFiles = u" archivos";
+// kLogUnfinished + count: the files that an unfinished session may have written are read again.
+inline constexpr std::u16string_view kLogUnfinished = u"la sesión anterior no terminó; archivos a revisar de nuevo: ";
 // kLogVerified + count + kLogVerifiedMegabytes + MB + kLogVerifiedDeleted + deleted.
 inline constexpr std::u16string_view kLogVerified = u"verificado: faltan ";
 inline constexpr std::u16string_view kLogVerifiedMegabytes = u" archivos (";

@@ -9,6 +9,7 @@
 
 #include "engine/manifest.h"
 #include "engine/messages.h"
+#include "engine/session_mark.h"
 #include "engine/verification.h"
 #include "engine/verification_cache.h"
 #include "pipeline/download_worker.h"
@@ -160,6 +161,9 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
 
   VerificationCache cache;
   LoadCache(installDir, &cache);
+  if (size_t forgotten = ForgetUnfinishedWrites(installDir, &cache); forgotten > 0) {
+    LogLine(std::u16string(kLogUnfinished) + FormatInteger((int64_t)forgotten));
+  }
   Manifest manifest;
   BuildManifest(root, installDir, &manifest);
   DeleteObsoleteFiles(root, manifest.listedPaths, installDir, cache, board);
@@ -183,6 +187,7 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
       }
     }
 
+    PutSessionMark(installDir);
     SaveCache(installDir, cache, 0);
     SetPhase(board, UpdatePhase::Downloading);
     board.filesTotal.exchange((int32_t)verified.toDownload.size());
@@ -206,6 +211,7 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
   }
 
   SaveCache(installDir, cache, version);
+  RemoveSessionMark(installDir);
   LogLine(std::u16string(kLogDone) + FormatInteger(version) + std::u16string(kLogDoneDownloaded) +
           FormatInteger(board.filesUpdated.load()) + std::u16string(kLogDoneDeleted) +
           FormatInteger(board.filesDeleted.load()));

@@ -12,6 +12,10 @@ bool ShareModesAreEnforced();
 // Marks a file read-only, as a user or an installer might leave it.
 bool MarkReadOnly(const std::u16string& path);
 
+// Sets a file's last-write time (100 ns units since 1601-01-01 UTC, as files.h reads it back), as a
+// power cut can leave a file: the time of the last write, with other bytes than were written.
+bool SetWriteTime(const std::u16string& path, uint64_t writeTime);
+
 // Holds a file open for reading and writing without sharing it with anyone.
 class UnsharedFile {
  public:

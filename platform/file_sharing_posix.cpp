@@ -18,6 +18,17 @@ bool MarkReadOnly(const std::u16string& path) {
   return chmod(native.c_str(), st.st_mode & ~(mode_t)(S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool SetWriteTime(const std::u16string& path, uint64_t writeTime) {
+  constexpr uint64_t kEpochDifference = 11644473600ULL;  // seconds from 1601 to 1970
+  constexpr uint64_t kUnitsPerSecond = 10000000ULL;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = (time_t)(writeTime / kUnitsPerSecond - kEpochDifference);
+  times[1].tv_nsec = (long)(writeTime % kUnitsPerSecond * 100);
+  return utimensat(AT_FDCWD, Native(path).c_str(), times, 0) == 0;
+}
+
 UnsharedFile::~UnsharedFile() { Close(); }
 
 bool UnsharedFile::Open(const std::u16string& path) {

@@ -14,6 +14,18 @@ bool MarkReadOnly(const std::u16string& path) {
   return SetFileAttributesW(W(path), attributes | FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+bool SetWriteTime(const std::u16string& path, uint64_t writeTime) {
+  HANDLE h = CreateFileW(W(path), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME time;
+  time.dwLowDateTime = (DWORD)writeTime;
+  time.dwHighDateTime = (DWORD)(writeTime >> 32);
+  bool ok = SetFileTime(h, nullptr, nullptr, &time) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
 UnsharedFile::~UnsharedFile() { Close(); }
 
 bool UnsharedFile::Open(const std::u16string& path) {

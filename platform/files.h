@@ -24,7 +24,10 @@ bool ClearReadOnly(const std::u16string& path);
 // Leaves a file with normal attributes only: no read-only flag, and on Windows neither hidden nor
 // system, which would make a create-always open of it fail.
 bool MakeAttributesNormal(const std::u16string& path);
-// Renames over an existing target in one step.
+// Renames over an existing target in one step. On Windows another program (an antivirus scanning
+// the new file, the game still running) may hold either file for a moment: a rename refused for
+// a sharing or access reason is tried again for about two seconds before it fails. POSIX renames
+// are never refused that way.
 bool MoveReplacing(const std::u16string& from, const std::u16string& to);
 // Standard buffered stream on a wide path; mode as for fopen ("rb", "wb", "ab").
 FILE* OpenStream(const std::u16string& path, const char* mode);
@@ -65,6 +68,8 @@ class OutputFile {
 
   bool Create(const std::u16string& path);
   bool Write(const void* data, size_t length);
+  // Asks the system to put what was written on the disk itself before it returns.
+  bool Flush();
   // False when the data could not be committed; the file is closed either way.
   bool Close();
   bool IsOpen() const { return handle_ != -1; }

@@ -176,6 +176,8 @@ bool OutputFile::Write(const void* data, size_t length) {
   return true;
 }
 
+bool OutputFile::Flush() { return fsync((int)handle_) == 0; }
+
 bool OutputFile::Close() {
   if (handle_ == -1) return true;
   bool ok = close((int)handle_) == 0;

@@ -14,6 +14,14 @@ uint64_t Join(DWORD high, DWORD low) { return ((uint64_t)high << 32) | low; }
 
 HANDLE H(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
+// About two seconds of patience with a file that another program holds.
+constexpr int kRenameTries = 20;
+constexpr DWORD kRenamePauseMs = 100;
+
+bool HeldByAnotherProgram(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
+}
+
 }  // namespace
 
 bool GetPathInfo(const std::u16string& path, PathInfo* out) {
@@ -43,7 +51,15 @@ bool MakeAttributesNormal(const std::u16string& path) {
 }
 
 bool MoveReplacing(const std::u16string& from, const std::u16string& to) {
-  return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING) != 0;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING)) return true;
+    DWORD code = GetLastError();
+    if (!HeldByAnotherProgram(code) || attempt == kRenameTries) {
+      SetLastError(code);
+      return false;
+    }
+    Sleep(kRenamePauseMs);
+  }
 }
 
 FILE* OpenStream(const std::u16string& path, const char* mode) {
@@ -155,6 +171,8 @@ bool OutputFile::Write(const void* data, size_t length) {
   }
   return true;
 }
+
+bool OutputFile::Flush() { return FlushFileBuffers(H(handle_)) != 0; }
 
 bool OutputFile::Close() {
   if (handle_ == -1) return true;

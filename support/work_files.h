@@ -8,6 +8,8 @@ inline constexpr std::u16string_view kWorkFolder = u"\\.launcher";
 // Appended to the installation folder + kWorkFolder.
 inline constexpr std::u16string_view kLogFileName = u"\\win7_log.txt";
 inline constexpr std::u16string_view kCacheFileName = u"\\win7_cache.txt";
+// Present while a session installs files and after one that did not end up to date.
+inline constexpr std::u16string_view kSessionMarkName = u"\\win7_session.txt";
 
 inline std::u16string WorkFolderPath(const std::u16string& installFolder) {
   return installFolder + std::u16string(kWorkFolder);

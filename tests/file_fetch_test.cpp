@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "helpers/served_files.h"
 #include "helpers/temp_folder.h"
@@ -185,23 +188,75 @@ TEST_F(FileFetch, TemporaryThatCannotBeCreated) {
   EXPECT_TRUE(info.isDirectory);
 }
 
-TEST_F(FileFetch, TargetHeldOpenByTheGame) {
+// Held without delete sharing (an antivirus scanning the new file, the game still running): a
+// hold of a moment is waited out; a longer one fails the attempt with the file named. The holder
+// lets go at the latest after ten seconds, so a rename that waited for ever would succeed late.
+TEST_F(FileFetch, TargetHeldOpenByAnotherProgram) {
   if (!platform::ShareModesAreEnforced()) {
     GTEST_SKIP() << "this system has no share modes: a file another program holds open is still replaced";
   }
-  std::u16string target = folder_.Child(u"Main.exe");
-  WriteTestFile(target, kOldTarget);
-  platform::UnsharedFile game;
-  ASSERT_TRUE(game.Open(target));
-  std::u16string error;
-  EXPECT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), 0);
-  std::u16string lead = u"No se pudo reemplazar " + target + u": ";
-  EXPECT_EQ(WideToUtf8(error.substr(0, lead.size())), WideToUtf8(lead));
-  EXPECT_NE(error.find(u"). ¿Está abierto el juego? Cerralo y volvé a intentar."), std::u16string::npos)
-      << WideToUtf8(error);
-  EXPECT_FALSE(TemporaryLeft(target));
-  game.Close();
-  EXPECT_EQ(ReadTestFile(target), kOldTarget);
+  ParsedUrl plain;  // no handshake to slow the attempt down before the rename
+  ASSERT_TRUE(plain.Parse(SiteUrlText(false, servers_.http, kSite)));
+  struct Case {
+    const char* name;
+    int holdMs;
+    int32_t result;
+  };
+  for (const Case& c : {Case{"held for a second", 1000, 1}, Case{"held for ten seconds", 10000, 0}}) {
+    SCOPED_TRACE(c.name);
+    std::u16string target = folder_.Child(u"Main.exe");
+    WriteTestFile(target, kOldTarget);
+    platform::UnsharedFile game;
+    ASSERT_TRUE(game.Open(target));
+    std::mutex lock;
+    std::condition_variable changed;
+    bool fetched = false;
+    std::thread holder([&] {
+      std::unique_lock<std::mutex> held(lock);
+      changed.wait_for(held, std::chrono::milliseconds(c.holdMs), [&] { return fetched; });
+      game.Close();
+    });
+    std::u16string error;
+    int32_t result = Fetch(plain, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error);
+    {
+      std::lock_guard<std::mutex> held(lock);
+      fetched = true;
+    }
+    changed.notify_one();
+    holder.join();
+    EXPECT_EQ(result, c.result) << WideToUtf8(error);
+    EXPECT_FALSE(TemporaryLeft(target));
+    if (c.result == 1) {
+      EXPECT_TRUE(ReadTestFile(target) == good_);
+      continue;
+    }
+    std::u16string lead = u"No se pudo reemplazar " + target + u": ";
+    EXPECT_EQ(WideToUtf8(error.substr(0, lead.size())), WideToUtf8(lead));
+    EXPECT_NE(error.find(u"). ¿Está abierto el juego? Cerralo y volvé a intentar."), std::u16string::npos)
+        << WideToUtf8(error);
+    EXPECT_EQ(ReadTestFile(target), kOldTarget);
+  }
+}
+
+// The same patience below the fetch: a rename over a file held for a moment waits for it, whatever
+// renames (the cache, the publisher, the self-update).
+TEST(Rename, WaitsForAFileHeldForAMoment) {
+  if (!platform::ShareModesAreEnforced()) GTEST_SKIP() << "this system has no share modes";
+  TempFolder folder;
+  std::u16string source = folder.Child(u"new.bin"), target = folder.Child(u"old.bin");
+  WriteTestFile(source, "new");
+  WriteTestFile(target, "old");
+  platform::UnsharedFile holder;
+  ASSERT_TRUE(holder.Open(target));
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    holder.Close();
+  });
+  bool moved = platform::MoveReplacing(source, target);
+  release.join();
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(ReadTestFile(target), "new");
+  EXPECT_FALSE(platform::PathExists(source));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "helpers/test_servers.h"
 #include "net/messages.h"
 #include "pipeline/sha256.h"
+#include "platform/file_sharing.h"
 #include "platform/folders.h"
 #include "support/format.h"
 #include "support/log.h"
@@ -439,6 +440,73 @@ TEST_F(UpdateSessionTest, ACancelDuringDownloadsSavesTheCacheAsUnfinished) {
   EXPECT_EQ(CacheFile().substr(0, 3), "v0\n");
   EXPECT_EQ(Log().find("listo: "), std::string::npos);
   ExpectNoTemporaries();
+}
+
+// A file renamed into place may reach the disk after its record in the cache: a power cut can bring
+// it back with the recorded size and time and other bytes. The files that a session which did not
+// end up to date may have written are read again, however many unfinished sessions followed it.
+TEST_F(UpdateSessionTest, FilesOfAnUnfinishedSessionAreReadAgain) {
+  for (int unfinished : {1, 2}) {
+    SCOPED_TRACE(std::to_string(unfinished) + " unfinished sessions");
+    platform::RemoveTree(Install());
+    Put("Data/guardado.bin", GameBytes(30000, 1));
+    Put("Data/falta.bin", GameBytes(5000, 2));
+    Publish(5);
+    std::u16string missing = PublishedGzipPath(published_, "Data/falta.bin");
+    std::string gzip = ReadTestFile(missing);
+    ASSERT_TRUE(platform::DeleteRegularFile(missing));
+
+    std::u16string mark = WorkFilePath(Install(), kSessionMarkName);
+    std::u16string saved = Installed("Data/guardado.bin");
+    for (int i = 0; i < unfinished; ++i) {
+      Run(NginxUrl());
+      ASSERT_EQ(board_.phase.load(), UpdatePhase::Failed);
+      ASSERT_TRUE(platform::PathExists(mark));
+      if (i > 0) continue;
+      // As if the first session had run an hour ago: a later one must not move the mark past it.
+      constexpr uint64_t kHour = 36000000000ULL;
+      platform::PathInfo info;
+      ASSERT_TRUE(platform::GetPathInfo(mark, &info));
+      ASSERT_TRUE(platform::SetWriteTime(mark, info.writeTime - kHour));
+      ASSERT_TRUE(platform::GetPathInfo(saved, &info));
+      ASSERT_TRUE(platform::SetWriteTime(saved, info.writeTime - kHour));
+      VerificationCache cache;
+      LoadCache(Install(), &cache);
+      cache["Data/guardado.bin"].writeTime = info.writeTime - kHour;
+      SaveCache(Install(), cache, 0);
+    }
+
+    // The power cut: the cache vouches for the file's size and time, and the bytes are others.
+    uint64_t size = 0, writeTime = 0;
+    ASSERT_TRUE(GetFileSizeAndTime(saved, &size, &writeTime));
+    VerificationCache cache;
+    LoadCache(Install(), &cache);
+    ASSERT_EQ(cache["Data/guardado.bin"], (CacheRecord{size, writeTime, Digest(files_["Data/guardado.bin"])}));
+    WriteTestFile(saved, GameBytes(30000, 77));
+    ASSERT_TRUE(platform::SetWriteTime(saved, writeTime));
+
+    WriteTestFile(missing, gzip);
+    Run(NginxUrl());
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    ExpectInstalled();
+    EXPECT_EQ(board_.filesUpdated.load(), 2);
+    EXPECT_NE(Log().find("la sesión anterior no terminó; archivos a revisar de nuevo: 1\r\n"), std::string::npos)
+        << Log();
+    EXPECT_FALSE(platform::PathExists(mark));
+  }
+}
+
+// Only a session that installs files leaves a mark, and only until it ends up to date: a clean
+// installation's files are taken on the cache's word, without reading them.
+TEST_F(UpdateSessionTest, ASessionThatEndsUpToDateLeavesNoMark) {
+  Put("a.bin", GameBytes(20000, 1));
+  Publish(6);
+  for (int run = 0; run < 2; ++run) {
+    Run(NginxUrl());
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    EXPECT_FALSE(platform::PathExists(WorkFilePath(Install(), kSessionMarkName)));
+    EXPECT_EQ(Log().find("la sesión anterior"), std::string::npos) << Log();
+  }
 }
 
 }  // namespace

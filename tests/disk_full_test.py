@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""`corvane update` on a disk that fills up in the middle of a download (Linux, as root).
+
+The installation folder is a small tmpfs, large enough for the session's free-space check. While
+a large file trickles in from the scripted server, another file takes every byte that is left.
+The session must fail with the message for a write that failed, leave no ".crvdl" behind and no
+cache record that vouches for other bytes than a file holds; once the space is free again, the
+next run must finish.
+
+Needs the servers of tests/servers/start.sh (CORVANE_TEST_*). Without root (no mount) it says so
+and is skipped.
+Usage: disk_full_test.py CORVANE CORVANE_PUBLISH
+Prints one "ok"/"FAILED" line per check and exits 1 if any failed.
+"""
+import hashlib
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+CORVANE, PUBLISH = sys.argv[1], sys.argv[2]
+WWW = os.environ["CORVANE_TEST_WWW"]
+HTTP_PORT = os.environ["CORVANE_TEST_HTTP_PORT"]
+SCRIPTED_PORT = os.environ["CORVANE_TEST_SCRIPTED_PORT"]
+# The session wants the files' size plus 200 MiB free before it downloads anything.
+LARGE = 24 << 20
+FILESYSTEM_MB = 240
+FILLED = "No se pudo bajar Datos/grande.bin: no se pudo escribir en el disco (¿está lleno?)"
+failures = []
+
+
+def check(condition, what):
+    print(("ok      " if condition else "FAILED  ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def digest_of(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def run(install, url):
+    env = dict(os.environ, CORVANE_UPDATE_URL=url)
+    return subprocess.Popen([CORVANE, "update", "--dir", install], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+
+
+def crvdl_files(folder):
+    return [os.path.join(d, n) for d, _, names in os.walk(folder) for n in names if n.endswith(".crvdl")]
+
+
+def lying_records(install):
+    path = os.path.join(install, ".launcher", "win7_cache.txt")
+    if not os.path.exists(path):
+        return []
+    lies = []
+    with open(path, "rb") as f:
+        for line in f.read().split(b"\n")[1:]:
+            parts = line.split(b"\t", 3)
+            if len(parts) != 4:
+                continue
+            local = os.path.join(install, parts[3].decode())
+            if not os.path.exists(local):
+                continue
+            st = os.stat(local)
+            same = st.st_size == int(parts[0]) and st.st_mtime_ns // 100 + 116444736000000000 == int(parts[1])
+            if same and digest_of(local) != parts[2].decode():
+                lies.append(parts[3].decode())
+    return lies
+
+
+def fill(folder):
+    """Writes into folder until the file system refuses; returns the filler's path."""
+    filler = os.path.join(folder, "relleno.bin")
+    block = b"\0" * (1 << 20)
+    with open(filler, "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(block)
+        except OSError:
+            pass
+        try:
+            while True:
+                f.write(b"\0" * 4096)
+        except OSError:
+            pass
+    return filler
+
+
+def main():
+    if os.geteuid() != 0:
+        print("SKIPPED disk full: mounting the small file system needs root")
+        return 0
+    scratch = tempfile.mkdtemp(prefix="corvane-diskfull-")
+    name = os.path.basename(scratch)
+    game, out, mount = os.path.join(scratch, "game"), os.path.join(WWW, name), os.path.join(scratch, "disco")
+    os.makedirs(mount)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dm" % FILESYSTEM_MB, "tmpfs", mount]).returncode == 0
+    if not mounted:
+        print("SKIPPED disk full: this system does not let the test mount a tmpfs")
+        shutil.rmtree(scratch)
+        return 0
+    try:
+        rng = random.Random(13)
+        files = {"Datos/grande.bin": rng.randbytes(LARGE), "Datos/chico.txt": b"chico\n" * 100}
+        for path, data in files.items():
+            os.makedirs(os.path.dirname(os.path.join(game, path)), exist_ok=True)
+            with open(os.path.join(game, path), "wb") as f:
+                f.write(data)
+        subprocess.run([PUBLISH, "--game", game, "--out", out, "--version", "3"], check=True,
+                       stdout=subprocess.DEVNULL)
+        install = os.path.join(mount, "QELD")
+        os.makedirs(install)
+
+        # The scripted server trickles the large file out, so the disk fills while it arrives.
+        process = run(install, "http://127.0.0.1:%s/release/slow/%s/" % (SCRIPTED_PORT, name))
+        temporary = os.path.join(install, "Datos", "grande.bin.crvdl")
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline and process.poll() is None:
+            if os.path.exists(temporary) and os.path.getsize(temporary) > 0:
+                break
+            time.sleep(0.01)
+        arriving = process.poll() is None and os.path.exists(temporary)
+        filler = fill(mount)
+        _, err = process.communicate(timeout=300)
+        check(arriving, "disk full: the large file was arriving when the disk filled")
+        check(process.returncode == 1, "disk full: the session failed (exit code %s)" % process.returncode)
+        check(err.strip() == FILLED, "disk full: the message says the disk could not be written (%s)" % err.strip())
+        check(not crvdl_files(install), "disk full: the file being written was removed")
+        check(not os.path.exists(os.path.join(install, "Datos", "grande.bin")), "disk full: the large file is absent")
+        check(not lying_records(install), "disk full: no cache record vouches for other bytes")
+
+        os.remove(filler)
+        process = run(install, "http://127.0.0.1:%s/%s/" % (HTTP_PORT, name))
+        _, err = process.communicate(timeout=300)
+        check(process.returncode == 0, "disk full: with space again the next run finishes %s" % err.strip())
+        check(all(digest_of(os.path.join(install, p)) == hashlib.sha256(d).hexdigest() for p, d in files.items()),
+              "disk full: every file installed")
+        check(not crvdl_files(install), "disk full: no .crvdl left")
+        check(not lying_records(install), "disk full: the cache vouches only for true bytes")
+    finally:
+        subprocess.run(["umount", mount])
+        shutil.rmtree(scratch, ignore_errors=True)
+        shutil.rmtree(out, ignore_errors=True)
+    print("%d failed" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,374 @@
+#!/usr/bin/env python3
+"""`corvane update` killed with SIGKILL at random moments, again and again.
+
+Two stages, each from its own starting folder: a fresh install of release 1 into an empty folder,
+and the update of a complete release-1 installation to release 2 (large and small files changed,
+added and retired). Each run is killed at a random moment of its active time; after every kill:
+
+- every file of either release holds exactly its content before the stage or its content in the
+  stage's release (or is absent, where that is one of the two);
+- the folder holds nothing else but the launcher's working files and ".crvdl" downloads;
+- nothing outside the installation folder changed;
+- the cache file is the one the run started with, or a complete new one, and every record in it
+  that matches a file's size and write time names that file's true digest.
+
+A run that ends before its kill must end up to date; the folder then goes back to the stage's
+starting point. After the stage's last kill one uninterrupted run must exit 0 with the folder
+identical to the release and no ".crvdl" or ".tmp" file left anywhere in it.
+
+With --wine the program is a 32-bit Windows build run through scripts/run-win32.sh; the process
+killed is the Wine process that runs it.
+
+Needs the servers of tests/servers/start.sh (CORVANE_TEST_WWW, CORVANE_TEST_HTTP_PORT).
+Usage: update_torture_test.py [--kills N] [--seed S] [--wine] CORVANE CORVANE_PUBLISH
+Prints one "ok"/"FAILED" line per check and exits 1 if any failed.
+"""
+import argparse
+import hashlib
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WORK_FILES = {"win7_log.txt", "win7_cache.txt", "win7_cache.txt.tmp", "win7_session.txt", "escritura.tmp"}
+RUN_BOUND_SECONDS = 900  # a run that takes longer has hung
+failures = []
+
+
+def why(text):
+    return " (%s)" % text if text else ""
+
+
+def check(condition, what):
+    print(("ok      " if condition else "FAILED  ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def digest(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def file_digest(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def release_files(seed, previous=None):
+    """A game of a few large incompressible files and many small ones. With previous, a next
+    release: some files changed (large and small), some retired, some added."""
+    rng = random.Random(seed)
+    if previous is None:
+        files = {"Datos/Grandes/pack %d.bin" % i: rng.randbytes(rng.randrange(2 << 20, 5 << 20)) for i in range(4)}
+        for i in range(120):
+            files["Datos/Chicos/%02d/ñandú %03d.txt" % (i % 7, i)] = rng.randbytes(rng.randrange(0, 20000))
+        files["Main.exe"] = rng.randbytes(700000)
+        return files
+    files = dict(previous)
+    names = sorted(files)
+    for name in rng.sample(names, 40):
+        if rng.random() < 0.25:
+            del files[name]
+        else:
+            files[name] = rng.randbytes(len(files[name]) if rng.random() < 0.5 else rng.randrange(0, 5 << 20))
+    for i in range(20):
+        files["Nuevos/extra %02d.dat" % i] = rng.randbytes(rng.randrange(0, 3 << 20) if i < 2 else rng.randrange(0, 9000))
+    return files
+
+
+def publish(game, files, out, version, publisher):
+    shutil.rmtree(game, ignore_errors=True)
+    for path, data in files.items():
+        write(os.path.join(game, path), data)
+    subprocess.run(publisher + ["--game", game, "--out", out, "--version", str(version)], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def tree(folder):
+    """Every file below folder: relative "/" path -> absolute path."""
+    out = {}
+    for d, _, names in os.walk(folder):
+        for n in names:
+            full = os.path.join(d, n)
+            out[os.path.relpath(full, folder).replace(os.sep, "/")] = full
+    return out
+
+
+def snapshot(folder, skip):
+    """Size, write time and digest of every file below folder except those below skip."""
+    out = {}
+    for rel, full in tree(folder).items():
+        if full.startswith(skip + os.sep):
+            continue
+        st = os.lstat(full)
+        out[rel] = (st.st_size, st.st_mtime_ns, file_digest(full))
+    return out
+
+
+def read_or_none(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def cache_problems(text, install):
+    """What is wrong with a cache file that is not the previous one: it must be complete, and every
+    record that matches a file's size and write time must name the file's true digest."""
+    if not text.startswith(b"v") or not text.endswith(b"\n"):
+        return ["cache file incomplete"]
+    lines = text.split(b"\n")[:-1]
+    try:
+        int(lines[0][1:])
+    except ValueError:
+        return ["cache version line %r" % lines[0]]
+    problems = []
+    for line in lines[1:]:
+        parts = line.split(b"\t", 3)
+        if len(parts) != 4 or not parts[0].isdigit() or not parts[1].isdigit() or len(parts[2]) != 64:
+            problems.append("cache line %r" % line[:80])
+            continue
+        local = os.path.join(install, parts[3].decode())
+        try:
+            st = os.stat(local)
+        except FileNotFoundError:
+            continue
+        write_time = st.st_mtime_ns // 100 + 116444736000000000
+        if st.st_size == int(parts[0]) and write_time == int(parts[1]) and file_digest(local) != parts[2].decode():
+            problems.append("cache vouches for wrong bytes in " + parts[3].decode())
+    return problems
+
+
+class Runner:
+    """Starts `corvane update` on a folder, natively or under Wine."""
+
+    def __init__(self, corvane, wine):
+        self.corvane, self.wine = corvane, wine
+
+    def start(self, install, url):
+        env = dict(os.environ, CORVANE_UPDATE_URL=url)
+        if self.wine:
+            command = [os.path.join(ROOT, "scripts", "run-win32.sh"), self.corvane, "update", "--dir",
+                       "Z:" + install.replace("/", "\\")]
+        else:
+            command = [self.corvane, "update", "--dir", install]
+        process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # The first progress line says the session is under way: the start of its active time.
+        process.started = threading.Event()
+        process.lines = []
+
+        def read():
+            for line in process.stdout:
+                process.lines.append(line)
+                process.started.set()
+            process.started.set()
+
+        process.reader = threading.Thread(target=read, daemon=True)
+        process.reader.start()
+        return process
+
+    @staticmethod
+    def finish(process):
+        try:
+            process.wait(timeout=RUN_BOUND_SECONDS)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        process.reader.join()
+        return process.returncode, process.stderr.read().decode(errors="replace")
+
+
+class Stage:
+    def __init__(self, name, scratch, install, base, old, new, url):
+        self.name, self.scratch, self.install, self.base = name, scratch, install, base
+        self.old, self.new, self.url = old, new, url
+        self.allowed = {}
+        for path in set(old) | set(new):
+            self.allowed[path] = {digest(old[path]) if path in old else None,
+                                  digest(new[path]) if path in new else None}
+
+    def reset(self):
+        shutil.rmtree(self.install, ignore_errors=True)
+        shutil.copytree(self.base, self.install, symlinks=True)
+
+    def look(self, cache_before, outside_before):
+        """Every problem with the folder as a killed run left it."""
+        problems = []
+        present = tree(self.install)
+        for path, allowed in self.allowed.items():
+            full = present.pop(path, None)
+            value = file_digest(full) if full else None
+            if value not in allowed:
+                problems.append(path + (" holds neither its old nor its new content" if full else " is missing"))
+        for rel in present:
+            name = rel.rsplit("/", 1)[-1]
+            if rel.endswith(".crvdl") and rel[:-len(".crvdl")] in self.allowed:
+                continue
+            if rel.startswith(".launcher/") and name in WORK_FILES:
+                continue
+            problems.append("unexpected file " + rel)
+        if snapshot(self.scratch, self.install) != outside_before:
+            problems.append("something outside the installation folder changed")
+        cache = read_or_none(os.path.join(self.install, ".launcher", "win7_cache.txt"))
+        if cache != cache_before:
+            problems += cache_problems(cache or b"", self.install)
+        return problems
+
+    def complete(self):
+        """Every problem with the folder after a run that ended up to date."""
+        problems = []
+        present = tree(self.install)
+        for path, data in self.new.items():
+            full = present.pop(path, None)
+            if not full or file_digest(full) != digest(data):
+                problems.append(path + " differs from the release")
+        for rel in present:
+            if rel.endswith(".crvdl") or rel.endswith(".tmp") or not rel.startswith(".launcher/"):
+                problems.append("left behind: " + rel)
+        cache = read_or_none(os.path.join(self.install, ".launcher", "win7_cache.txt")) or b""
+        problems += cache_problems(cache, self.install)
+        return problems
+
+
+def processes_on(folder):
+    """Processes whose command line names folder: a killed run must leave none (under Wine the
+    process killed must be the one that runs the program)."""
+    tag = os.path.basename(os.path.dirname(folder)).encode()
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if tag in f.read():
+                    found.append(pid)
+        except OSError:
+            pass
+    return found
+
+
+def torture(stage, runner, kills, rng):
+    started = time.monotonic()
+    stage.reset()
+    outside = snapshot(stage.scratch, stage.install)
+    # One run from the starting point measures the active time that the kills are spread over.
+    process = runner.start(stage.install, stage.url)
+    process.started.wait(RUN_BOUND_SECONDS)
+    active_from = time.monotonic()
+    rc, err = runner.finish(process)
+    active = time.monotonic() - active_from
+    if not check(rc == 0 and not stage.complete(), "%s: an uninterrupted run installs the release%s" %
+                 (stage.name, why(err.strip()[-200:]))):
+        return
+    stage.reset()
+
+    done, finished_early, first_bad = 0, 0, None
+    mid_download, cache_rewritten = 0, 0
+    runs = 0
+    while done < kills and runs < 4 * kills + 10:  # most runs must be killed, or the kills land nowhere
+        runs += 1
+        cache_before = read_or_none(os.path.join(stage.install, ".launcher", "win7_cache.txt"))
+        process = runner.start(stage.install, stage.url)
+        process.started.wait(RUN_BOUND_SECONDS)
+        time.sleep(rng.uniform(0, active * 1.1))
+        if process.poll() is None:
+            process.send_signal(signal.SIGKILL)
+            runner.finish(process)
+            done += 1
+            problems = stage.look(cache_before, outside)
+            if processes_on(stage.install):
+                problems.append("a process still runs on the folder after the kill")
+            mid_download += any(rel.endswith(".crvdl") for rel in tree(stage.install))
+            cache_rewritten += read_or_none(os.path.join(stage.install, ".launcher", "win7_cache.txt")) != cache_before
+            if problems and first_bad is None:
+                first_bad = "kill %d: %s" % (done, "; ".join(problems[:4]))
+            continue
+        rc, err = runner.finish(process)
+        finished_early += 1
+        problems = stage.complete() if rc == 0 else ["exit code %d: %s" % (rc, err.strip()[-200:])]
+        if problems and first_bad is None:
+            first_bad = "a run that ended before its kill: " + "; ".join(problems[:4])
+        stage.reset()
+    check(done == kills, "%s: %d of %d runs killed before they ended" % (stage.name, done, runs))
+    check(first_bad is None, "%s: %d kills, each leaving old or new files, no stray file, an old or complete "
+          "cache%s" % (stage.name, done, why(first_bad)))
+
+    process = runner.start(stage.install, stage.url)
+    rc, err = runner.finish(process)
+    problems = stage.complete() if rc == 0 else ["exit code %d: %s" % (rc, err.strip()[-200:])]
+    check(not problems, "%s: after the last kill one run ends up to date, identical to the release, with no "
+          ".crvdl or .tmp left%s" % (stage.name, why("; ".join(problems[:4]))))
+    check(snapshot(stage.scratch, stage.install) == outside, "%s: nothing outside the folder changed" % stage.name)
+    print("  %s: %d kills (%d left a .crvdl, %d after the cache file changed), %d runs ended before their kill, "
+          "active time of a whole run %.2f s, %.0f s in all" % (stage.name, done, mid_download, cache_rewritten,
+                                                                finished_early, active, time.monotonic() - started),
+          flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kills", type=int, default=20, help="kills over both stages")
+    parser.add_argument("--seed", type=int, default=13)
+    parser.add_argument("--wine", action="store_true")
+    parser.add_argument("corvane")
+    parser.add_argument("publisher")
+    args = parser.parse_args()
+    publisher = [os.path.abspath(args.publisher)]  # a Linux build: only the launcher is under test
+    www, port = os.environ["CORVANE_TEST_WWW"], os.environ["CORVANE_TEST_HTTP_PORT"]
+    rng = random.Random(args.seed)
+    print("seed %d, %d kills" % (args.seed, args.kills), flush=True)
+
+    scratch = tempfile.mkdtemp(prefix="corvane-torture-")
+    tag = os.path.basename(scratch)
+    served = [os.path.join(www, tag + "-1"), os.path.join(www, tag + "-2")]
+    try:
+        # Something beside the installation that no run may touch.
+        write(os.path.join(scratch, "vecino", "notas.txt"), b"no tocar\n")
+        old = release_files(args.seed)
+        new = release_files(args.seed + 1, old)
+        # Release 2 is published over release 1, so its manifest retires what release 1 had.
+        publish(os.path.join(scratch, "game"), old, served[1], 1, publisher)
+        shutil.copytree(served[1], served[0])
+        publish(os.path.join(scratch, "game"), new, served[1], 2, publisher)
+        shutil.rmtree(os.path.join(scratch, "game"))
+        urls = ["http://127.0.0.1:%s/%s/" % (port, os.path.basename(s)) for s in served]
+
+        install = os.path.join(scratch, "QELD Corvane")
+        empty = os.path.join(scratch, "base-empty")
+        os.makedirs(empty)
+        fresh = Stage("fresh install", scratch, install, empty, {}, old, urls[0])
+        runner = Runner(os.path.abspath(args.corvane), args.wine)
+        torture(fresh, runner, args.kills // 2, rng)
+
+        # The update starts from a complete installation of release 1, as a run leaves it.
+        installed = os.path.join(scratch, "base-installed")
+        shutil.copytree(empty, installed)
+        rc, err = Runner.finish(runner.start(installed, urls[0]))
+        if check(rc == 0, "release 1 installed for the update stage%s" % why(err.strip()[-200:])):
+            update = Stage("update", scratch, install, installed, old, new, urls[1])
+            torture(update, runner, args.kills - args.kills // 2, rng)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+        for s in served:
+            shutil.rmtree(s, ignore_errors=True)
+    print("%d failed" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
