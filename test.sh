@@ -65,7 +65,10 @@ step "build: linux (release, tools and benchmarks)"
 configure "$build/linux" -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=ON "${ci[@]}" -DCORVANE_DEPS_PREFIX="$deps/install/linux"
 build_dir "$build/linux"
 step "build: windows 32-bit (shipped)"
-configure "$build/win32" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" "${ci[@]}" -DCORVANE_DEPS_PREFIX="$deps/install/win32"
+# The test authority the servers' start makes; only the test launchers, built after it, carry it.
+test_authority=${CORVANE_TEST_SERVERS_DIR:-$build/test-servers}/certs/ca.der
+configure "$build/win32" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" "${ci[@]}" -DCORVANE_DEPS_PREFIX="$deps/install/win32" \
+  -DCORVANE_TEST_AUTHORITY_DER="$test_authority"
 build_dir "$build/win32"
 if [ -n "$twin" ]; then
   step "build: windows 64-bit (twin under 64-bit Wine)"
@@ -148,7 +151,7 @@ if [ "$code" = "aesenc pclmulqdq sha256rnds2 " ]; then passed=$((passed + 1)); e
 # program, and stopped on every exit path with the Wine servers.
 cleanup() {
   declare -F stop_test_servers > /dev/null && stop_test_servers
-  ./scripts/run-win32.sh --stop
+  "$root/scripts/run-win32.sh" --stop
   declare -F stop_wine > /dev/null && stop_wine
 }
 trap cleanup EXIT
@@ -249,6 +252,56 @@ cd "$root"
 ./scripts/run-win32.sh --stop
 echo "screenshot of the options dialog: $build/win32/tests/win32/options_dialog.png"
 
+# The launcher as players meet it, in the shipped 32-bit build under 32-bit Wine with a virtual
+# display: every case at 96 DPI, the pictures again at 120 and 144 DPI (Wine's own setting, read
+# when its server starts, so the server is ended around each run), and with Mesa reporting OpenGL
+# 3.1, which only the Unix environment Wine starts with can ask for. The self-update case needs
+# launchers numbered 2 and 3 that trust the servers' test authority, made when the servers started.
+step "build: test launchers 2 and 3 (trust the test servers' authority)"
+build_dir "$build/win32" corvane-launcher-test2
+build_dir "$build/win32" corvane-launcher-test3
+step "the shipped launcher does not trust the test authority"
+authority_subject="Corvane Test Authority"
+if grep -qaF "$authority_subject" "$launcher_exe"; then
+  echo "$launcher_exe carries the test authority"; failed=$((failed + 1))
+elif ! grep -qaF "$authority_subject" "$build/win32/tests/win32/corvane-launcher-test2.exe"; then
+  echo "the test launcher does not carry the test authority: the check above proves nothing"; failed=$((failed + 1))
+else
+  passed=$((passed + 1))
+fi
+set_win32_dpi() {
+  "$root/scripts/run-win32.sh" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1
+  "$root/scripts/run-win32.sh" --stop
+}
+launcher32_run() { # name seconds filter [environment...]
+  local name=$1 limit=$2 filter=$3
+  shift 3
+  gtest_run "$name" "$limit" 'Failure' env "$@" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$root/scripts/run-win32.sh" ./corvane_launcher_tests.exe --gtest_filter="$filter"
+  "$root/scripts/run-win32.sh" --stop
+}
+cd "$build/win32/tests/win32"
+rm -f launcher_*.png  # a picture left by an earlier run must not stand in for a missing one
+for dpi in 96 120 144; do
+  step "tests: the launcher at $dpi DPI (windows 32-bit, virtual display)"
+  set_win32_dpi "$dpi"
+  # Every case at 96 DPI; at the others the four that photograph (up to date, failed, downloading,
+  # verifying).
+  filter='*'
+  [ "$dpi" -ne 96 ] && filter='LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*:LauncherTest.AGameCopiedIn*'
+  launcher32_run "launcher32-$dpi" 1500 "$filter" CORVANE_EXPECT_DPI="$dpi"
+done
+set_win32_dpi 96
+step "tests: the launcher with OpenGL 3.1 (windows 32-bit, virtual display)"
+launcher32_run launcher32-gl31 900 'LauncherTest.ADriver*' MESA_GL_VERSION_OVERRIDE=3.1 CORVANE_EXPECT_DPI=96
+# The 96 DPI pictures of each phase, kept where the next run puts them again.
+mkdir -p "$build/pictures"
+for phase in verifying downloading uptodate failed; do
+  cp "launcher_${phase}_96.png" "$build/pictures/" || { echo "no picture of $phase at 96 DPI"; failed=$((failed + 1)); }
+done
+cd "$root"
+echo "pictures of the launcher at 96 DPI: $build/pictures; every DPI: $build/win32/tests/win32/launcher_*.png"
+
 # The launcher as players meet it, on the 64-bit twin under 64-bit Wine with a virtual display: at
 # 96, 120 and 144 DPI (Wine's own setting, read when its server starts) and with Mesa reporting
 # OpenGL 3.1, which only the Unix environment Wine starts with can ask for.
@@ -259,7 +312,7 @@ if [ -n "$twin" ]; then
   for dpi in 96 120 144; do
     step "tests: the launcher at $dpi DPI (64-bit Wine, virtual display)"
     set_wine_dpi "$dpi"
-    filter='*'
+    filter='*:-LauncherTest.AnOlder*'  # the test launchers are built for the 32-bit run only
     [ "$dpi" -ne 96 ] && filter='LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*'
     gtest_run "launcher-$dpi" 900 'Failure' xvfb-run -a -s "-screen 0 1280x1024x24" \
       "$wine_loader" ./corvane_launcher_tests.exe --gtest_filter="$filter"

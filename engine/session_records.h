@@ -22,7 +22,7 @@ struct UpdateSessionParams {
   std::u16string launcherPath;  // the running launcher, for the self-update
   std::string baseUrl;          // UTF-8; every server document is addressed relative to it
   // Every connection of the session trusts these; only tests pass other ones.
-  std::span<const TrustAnchor> anchors = TrustAnchors;
+  std::span<const TrustAnchor> anchors = SessionTrustAnchors;
 
   // The longest wait for data on each of the session's connections; tests shorten it.
   uint32_t readTimeoutMs = kDefaultReadTimeoutMs;

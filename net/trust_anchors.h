@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 struct TrustAnchor {
   const unsigned char* data;
@@ -12,3 +13,8 @@ struct TrustAnchor {
 
 constexpr size_t kTrustAnchorCount = 29;
 extern const std::array<TrustAnchor, kTrustAnchorCount> TrustAnchors;
+
+// What the update sessions of this program trust: the compiled-in anchors. Defined alone in
+// net/session_trust_anchors.cpp, so that a test launcher that also trusts the local servers'
+// authority links its own definition instead; the shipped programs never carry one.
+extern const std::span<const TrustAnchor> SessionTrustAnchors;

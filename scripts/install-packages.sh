@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, from the machine's own apt sources.
 # 32-bit Wine (wine32:i386) needs dpkg's i386 architecture, which is added when missing; the
-# emulator it runs under comes separately (scripts/fetch-qemu.sh). Quick when all are present.
+# emulator it runs under comes separately (scripts/fetch-qemu.sh). The i386 OpenGL libraries are
+# Mesa for Wine's 32-bit half, which the launcher's graphics check calls on a virtual display.
+# Quick when all are present.
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,7 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64 wine32:i386 xvfb xauth
+  libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386
   nginx-light openssl curl parallel
   dpkg-dev xz-utils file locales-all util-linux
 )

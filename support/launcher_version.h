@@ -3,8 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#ifndef CORVANE_LAUNCHER_VERSION
-#define CORVANE_LAUNCHER_VERSION 2
-#endif
-
-inline constexpr int32_t LauncherVersion = CORVANE_LAUNCHER_VERSION;
+// Defined alone in support/launcher_version.cpp, so that a program linking its own definition
+// (the test launchers built with another number) takes that one instead of the library's.
+extern const int32_t LauncherVersion;

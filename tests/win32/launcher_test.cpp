@@ -5,13 +5,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "engine/messages.h"
 #include "helpers/temp_folder.h"
 #include "helpers/test_servers.h"
+#include "pipeline/self_update.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/win32/dialog_driver.h"
@@ -27,8 +30,10 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;      // far beyond what a start or a close takes; only a hang reaches it
-constexpr int kSessionMs = 120000;  // a whole session on a busy machine
+// Far beyond what a start or a close takes, also for 32-bit Wine under an emulator; only a hang
+// reaches it.
+constexpr int kWaitMs = 60000;
+constexpr int kSessionMs = 240000;  // a whole session on a busy machine, emulated
 constexpr int kYes = 6, kNo = 7;
 const std::u16string kClass = kWindowClassName;
 
@@ -96,6 +101,21 @@ ClientPicture Photograph(driver::Window window, const std::string& name) {
   return picture;
 }
 
+// Pictures until one shows the detail line under the progress bar, for as long as still() says
+// the phase goes on: the window refreshes on its own time, late on a busy emulated machine. The
+// last picture, and whether it was taken in the phase with its detail line.
+bool PhotographWithDetail(driver::Window window, const std::string& name, const std::function<bool()>& still,
+                          ClientPicture* picture) {
+  int dpi = ShellDpi(driver::ScreenDpi());
+  int cw = ScaleToDpi(kClientWidth, dpi), ch = ScaleToDpi(kClientHeight, dpi);
+  ScreenRect detail = PlaceText(PaintedText::Detail, cw, ch, dpi, UpdatePhase::Idle).rect;
+  for (;;) {
+    *picture = Photograph(window, name);
+    if (!still()) return false;  // taken before this look, so perhaps after the phase
+    if (picture->width == cw && picture->CountNear(detail, colours::kMutedText, 16) > 10) return true;
+  }
+}
+
 // Bytes that do not compress, so that the gzip is as large as the file.
 std::string NoiseBytes(size_t size) {
   std::string bytes(size, '\0');
@@ -125,6 +145,11 @@ class LauncherTest : public ServerTest {
     published_ = servers_.www + u"\\" + Utf8ToWide(release_);
     launcherBytes_ = ReadTestFile(UnixPathToLocal(CORVANE_LAUNCHER_EXE));
     ASSERT_FALSE(launcherBytes_.empty());
+    // A run meant for another DPI must not pass at the one it happened to get.
+    const char* dpi = getenv("CORVANE_EXPECT_DPI");
+    if (dpi != nullptr) {
+      ASSERT_EQ(driver::ScreenDpi(), atoi(dpi));
+    }
   }
   void TearDown() override {
     for (driver::Program program : programs_) {
@@ -137,6 +162,12 @@ class LauncherTest : public ServerTest {
         }
       }
       driver::EndProgram(program);
+    }
+    // A launcher started by another one (the self-update) is no program of ours to end.
+    for (int i = 0; i < 3 && driver::CountWindowsOfClass(kClass) > 0; ++i) {
+      driver::Window window = driver::WaitForWindowOfClass(kClass, 0);
+      if (window) driver::PostClose(window);
+      driver::WaitUntilGone(window, kWaitMs);
     }
     if (!published_.empty()) platform::RemoveTree(published_);
   }
@@ -152,7 +183,7 @@ class LauncherTest : public ServerTest {
     return path;
   }
   // The game: "Main.exe" writes its command line beside itself, and two data files.
-  void Publish(size_t bigSize = 0) {
+  void Publish(size_t bigSize = 0, const std::u16string& launcherFile = u"", int64_t launcherVersion = 0) {
     WriteTestFile(Game() + u"\\Main.exe", ReadTestFile(UnixPathToLocal(CORVANE_TEST_CHILD)));
     if (bigSize > 0) WriteTestFile(Game() + u"\\Data\\grande.bin", NoiseBytes(bigSize));
     WriteTestFile(Game() + u"\\Data\\uno.bin", std::string(300000, 'u'));
@@ -162,10 +193,16 @@ class LauncherTest : public ServerTest {
     options.outFolder = published_;
     options.version = 7;
     options.jobs = 2;
+    options.launcherFile = launcherFile;
+    options.launcherVersion = launcherVersion;
     PublishReport report;
     ASSERT_TRUE(PublishRelease(options, nullptr, &report)) << report.error;
   }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(servers_.http) + "/" + release_ + "/"; }
+  // nginx over TLS, with a certificate for "localhost" from the test authority.
+  std::string HttpsUrl() const {
+    return "https://localhost:" + std::to_string(servers_.https) + "/" + release_ + "/";
+  }
   // The same release trickling out of the scripted server, 16 KiB every 20 ms.
   std::string SlowUrl() const {
     return "http://127.0.0.1:" + std::to_string(servers_.scripted) + "/release/slow/" + release_ + "/";
@@ -287,24 +324,55 @@ TEST_F(LauncherTest, FirstStartInstallsTheGameAndPlayStartsIt) {
   // Play: the graphics probe, then the game with its quoted path, in the installation folder.
   driver::PostClick(play);
   uint32_t code = 99;
+  // Mesa's OpenGL on the virtual display is recent enough: nothing is asked.
   bool ended = driver::WaitForExit(program, kWaitMs, &code);
-  if (!ended) {
-    // A driver below OpenGL 3.3 asks first; the game starts on Yes.
-    driver::Window question = driver::WaitForAnyDialog(kGraphicsCaption, 0);
-    ASSERT_NE(question, 0u) << "the launcher neither ended nor asked";
-    driver::PostClick(driver::Control(question, kYes));
-    ended = driver::WaitForExit(program, kWaitMs, &code);
-  }
-  ASSERT_TRUE(ended);
+  ASSERT_TRUE(ended) << (driver::WaitForAnyDialog(kGraphicsCaption, 0) ? "the launcher asked about the graphics"
+                                                                         : "the launcher did not end");
   EXPECT_EQ(code, 0u);
   std::string recorded;
-  for (int i = 0; i < 200 && !platform::PathExists(install + u"\\command-line.txt"); ++i) Sleep50();
+  for (int i = 0; i < kWaitMs / 50 && !platform::PathExists(install + u"\\command-line.txt"); ++i) Sleep50();
   recorded = ReadTestFile(install + u"\\command-line.txt");
   EXPECT_EQ(recorded, U8(install) + "\\Main.exe\n");
   std::string report = ReadTestFile(WorkFilePath(install, u"\\placa_video.txt"));
   printf("graphics report:\n%s", report.c_str());
   EXPECT_EQ(report.rfind("GL_VERSION=", 0), 0u) << report;
   EXPECT_NE(report.find("\r\nGL_RENDERER="), std::string::npos) << report;
+}
+
+// A copy of the game put in the folder by other means: every file is read once before the
+// launcher says it is up to date, long enough here for a picture of that phase.
+TEST_F(LauncherTest, AGameCopiedInIsVerifiedFirst) {
+  // Some ten seconds of reading on an emulated 32-bit PC.
+  const std::string map(48 << 20, 'm');
+  std::vector<std::u16string> paths = {u"Main.exe", u"Data\\uno.bin", u"Data\\dos.bin"};
+  for (const char16_t* name : {u"Mapas\\a.bin", u"Mapas\\b.bin", u"Mapas\\c.bin", u"Mapas\\d.bin"}) {
+    WriteTestFile(Game() + u"\\" + name, map);
+    paths.push_back(name);
+  }
+  Publish();
+  std::u16string install = Folder(u"copia");
+  std::u16string launcher = PlaceLauncher(install);
+  for (const std::u16string& path : paths) {
+    WriteTestFile(install + u"\\" + path, ReadTestFile(Game() + u"\\" + path));
+  }
+  Start(launcher, Url());
+  driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  std::u16string logPath = WorkFilePath(install, kLogFileName);
+  std::string manifestRead = U8(kLogManifest), verified = U8(kLogVerified);
+  for (int i = 0; i < kSessionMs / 50 && ReadTestFile(logPath).find(manifestRead) == std::string::npos; ++i) Sleep50();
+  ClientPicture shot;
+  auto reading = [&] {
+    std::string log = ReadTestFile(logPath);
+    return log.find(manifestRead) != std::string::npos && log.find(verified) == std::string::npos;
+  };
+  ASSERT_TRUE(PhotographWithDetail(window, PictureName("verifying"), reading, &shot))
+      << "the reading ended before a picture showed it:\n" << ReadTestFile(logPath);
+  ExpectPainting(shot, false, false, true);
+  driver::Window play = driver::Control(window, kIdPlay);
+  ASSERT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs)) << U8(driver::Text(play));
+  std::string log = ReadTestFile(logPath);
+  EXPECT_NE(log.find(verified + "0" + U8(kLogVerifiedMegabytes)), std::string::npos) << log;
 }
 
 TEST_F(LauncherTest, AFailedSessionOffersARetryThatInstalls) {
@@ -332,7 +400,7 @@ TEST_F(LauncherTest, OneLauncherPerFolder) {
   driver::Window first = driver::WaitForWindowOfClass(kClass, kWaitMs);
   ASSERT_NE(first, 0u);
   driver::Minimise(first);
-  for (int i = 0; i < 100 && !driver::IsMinimised(first); ++i) Sleep50();
+  for (int i = 0; i < kWaitMs / 50 && !driver::IsMinimised(first); ++i) Sleep50();
   ASSERT_TRUE(driver::IsMinimised(first));
 
   // The same folder in other letters: the second ends at once and brings the first back.
@@ -344,13 +412,13 @@ TEST_F(LauncherTest, OneLauncherPerFolder) {
   uint32_t code = 99;
   ASSERT_TRUE(driver::WaitForExit(second, kWaitMs, &code));
   EXPECT_EQ(code, 0u);
-  for (int i = 0; i < 100 && driver::IsMinimised(first); ++i) Sleep50();
+  for (int i = 0; i < kWaitMs / 50 && driver::IsMinimised(first); ++i) Sleep50();
   EXPECT_FALSE(driver::IsMinimised(first));
   EXPECT_EQ(driver::CountWindowsOfClass(kClass), 1);
 
   // Another folder runs beside it.
   Start(PlaceLauncher(Folder(u"Dos")), Url());
-  for (int i = 0; i < 200 && driver::CountWindowsOfClass(kClass) < 2; ++i) Sleep50();
+  for (int i = 0; i < kWaitMs / 50 && driver::CountWindowsOfClass(kClass) < 2; ++i) Sleep50();
   EXPECT_EQ(driver::CountWindowsOfClass(kClass), 2);
 }
 
@@ -426,7 +494,7 @@ TEST_F(LauncherTest, ADriverBelowOpenGl33AsksBeforeTheGameStarts) {
   uint32_t code = 99;
   ASSERT_TRUE(driver::WaitForExit(program, kWaitMs, &code));
   EXPECT_EQ(code, 0u);
-  for (int i = 0; i < 200 && !platform::PathExists(install + u"\\command-line.txt"); ++i) Sleep50();
+  for (int i = 0; i < kWaitMs / 50 && !platform::PathExists(install + u"\\command-line.txt"); ++i) Sleep50();
   EXPECT_TRUE(platform::PathExists(install + u"\\command-line.txt"));
 }
 
@@ -438,10 +506,12 @@ TEST_F(LauncherTest, ClosingDuringADownloadAsksFirst) {
   driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
   ASSERT_NE(window, 0u);
   std::u16string partial = install + u"\\Data\\grande.bin.crvdl";
-  for (int i = 0; i < 1200 && !platform::PathExists(partial); ++i) Sleep50();
+  for (int i = 0; i < kSessionMs / 50 && !platform::PathExists(partial); ++i) Sleep50();
   ASSERT_TRUE(platform::PathExists(partial));
-  for (int i = 0; i < 12; ++i) Sleep50();  // a few refreshes for the detail line
-  ClientPicture shot = Photograph(window, PictureName("downloading"));
+  ClientPicture shot;
+  auto downloading = [&] { return !platform::PathExists(install + u"\\Data\\grande.bin"); };
+  ASSERT_TRUE(PhotographWithDetail(window, PictureName("downloading"), downloading, &shot))
+      << "the download ended before a picture showed it";
   ExpectPainting(shot, false, false, true);
 
   // No: everything goes on.
@@ -474,6 +544,62 @@ TEST_F(LauncherTest, ClosingDuringADownloadAsksFirst) {
   ASSERT_NE(window, 0u);
   EXPECT_TRUE(WaitForButton(driver::Control(window, kIdPlay), kButtonPlay, true, kSessionMs));
   EXPECT_EQ(ReadTestFile(install + u"\\Data\\grande.bin"), ReadTestFile(Game() + u"\\Data\\grande.bin"));
+}
+
+// The test builds of the launcher, numbered 2 and 3, which trust the local TLS server's authority:
+// the older one, started in a folder whose release publishes the newer, replaces itself, starts
+// the new one and ends; the new one waits for the old one's lock, removes it and runs its session.
+TEST_F(LauncherTest, AnOlderLauncherReplacesItselfWithThePublishedOne) {
+  std::string older = ReadTestFile(UnixPathToLocal(CORVANE_TEST_LAUNCHER_V2));
+  std::string newer = ReadTestFile(UnixPathToLocal(CORVANE_TEST_LAUNCHER_V3));
+  ASSERT_FALSE(older.empty()) << "the targets corvane-launcher-test2 and corvane-launcher-test3 were not built";
+  ASSERT_FALSE(newer.empty());
+  ASSERT_NE(older, newer);
+  Publish(0, UnixPathToLocal(CORVANE_TEST_LAUNCHER_V3), 3);
+  std::u16string install = Folder(u"Nueva version");
+  platform::CreateFolder(install);
+  std::u16string launcher = install + u"\\corvane-launcher.exe";
+  WriteTestFile(launcher, older);
+
+  driver::Program program = Start(launcher, HttpsUrl());
+  uint32_t code = 99;
+  ASSERT_TRUE(driver::WaitForExit(program, kSessionMs, &code)) << "the older launcher did not hand over";
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(ReadTestFile(launcher), newer);
+
+  driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u) << "the new launcher shows no window";
+  driver::Window play = driver::Control(window, kIdPlay);
+  ASSERT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs)) << U8(driver::Text(play));
+  EXPECT_FALSE(platform::PathExists(launcher + kOldLauncherSuffix));
+  EXPECT_FALSE(platform::PathExists(launcher + kNewLauncherSuffix));
+  EXPECT_EQ(ReadTestFile(install + u"\\Data\\dos.bin"), "dos");
+  // The session that installed the game is the new launcher's own.
+  std::string log = ReadTestFile(WorkFilePath(install, kLogFileName));
+  std::string opening = U8(std::u16string(kLogStart) + u"3" + std::u16string(kLogFolder) + install);
+  EXPECT_NE(log.find(opening), std::string::npos) << log;
+
+  // Its version line differs from the older build's, painted in the same place.
+  int dpi = ShellDpi(driver::ScreenDpi());
+  ClientPicture shot = Photograph(window, PictureName("version3"));
+  ASSERT_EQ(shot.width, ScaleToDpi(kClientWidth, dpi));
+  driver::PostClose(window);
+  ASSERT_TRUE(driver::WaitUntilGone(window, kWaitMs));
+  std::u16string plain = Folder(u"Version dos");
+  platform::CreateFolder(plain);
+  WriteTestFile(plain + u"\\corvane-launcher.exe", older);
+  Start(plain + u"\\corvane-launcher.exe", Url());  // no self-update over plain HTTP
+  window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(WaitForButton(driver::Control(window, kIdPlay), kButtonPlay, true, kSessionMs));
+  ClientPicture before = Photograph(window, PictureName("version2"));
+  ASSERT_EQ(before.width, shot.width);
+  ScreenRect line = PlaceText(PaintedText::Version, shot.width, shot.height, dpi, UpdatePhase::Idle).rect;
+  int differing = 0;
+  for (int y = line.top; y < line.bottom; ++y) {
+    for (int x = line.left; x < line.right; ++x) differing += shot.At(x, y) != before.At(x, y);
+  }
+  EXPECT_GT(differing, 0);
 }
 
 }  // namespace
