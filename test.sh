@@ -2,8 +2,8 @@
 # Installs what the project needs, builds every target and runs every test: the Linux tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer and the threaded ones under ThreadSanitizer,
 # the shipped 32-bit Windows test program under 32-bit Wine (scripts/run-win32.sh), the demo, and
-# the JSON fuzzer for a bounded time. Every run has a time limit. Exits non-zero on any failure
-# and ends with "N passed, N failed".
+# the fuzzers of every reader of outside input for a bounded time. Every run has a time limit.
+# Exits non-zero on any failure and ends with "N passed, N failed".
 # CORVANE_WIN64_TWIN=1 also builds the x86-64 twin and runs its tests under 64-bit Wine, natively:
 # a way to tell a fault of the code from one of the emulator.
 set -uo pipefail
@@ -350,6 +350,25 @@ else
   failed=$((failed + 1))
   grep -E 'ERROR|SUMMARY|differ|crash|leak' "$logs/fuzz-sha256.log" | head -20
 fi
+
+# The readers of outside input, each fed arbitrary bytes for a short time (the JSON and SHA-256
+# runs above and these together stay within 90 s).
+reader_fuzz_seconds=${CORVANE_READER_FUZZ_SECONDS:-12}
+for reader in http_response gzip manifest verification_cache resolution_list; do
+  step "fuzz: $reader for ${reader_fuzz_seconds}s"
+  mkdir -p "$build/fuzz/corpus-$reader"
+  max_len=4096
+  [ "$reader" = gzip ] && max_len=100000  # the header's longest accepted length is in reach
+  if timed $((reader_fuzz_seconds + 300)) "$logs/fuzz-$reader.log" "$build/fuzz/fuzz/${reader}_fuzz" \
+      -max_total_time="$reader_fuzz_seconds" -max_len=$max_len -timeout=10 -artifact_prefix="$build/fuzz/$reader-" \
+      "$build/fuzz/corpus-$reader" "$root/fuzz/corpus/$reader"; then
+    passed=$((passed + 1))
+    tail -n 1 "$logs/fuzz-$reader.log"
+  else
+    failed=$((failed + 1))
+    grep -E 'ERROR|SUMMARY|crash|leak|deadly' "$logs/fuzz-$reader.log" | head -20
+  fi
+done
 
 step "done"
 echo "$passed passed, $failed failed"

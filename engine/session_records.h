@@ -26,6 +26,8 @@ struct UpdateSessionParams {
 
   // The longest wait for data on each of the session's connections; tests shorten it.
   uint32_t readTimeoutMs = kDefaultReadTimeoutMs;
+  // The slowest transfer put up with on each of them; tests shorten its window.
+  SpeedFloor speedFloor;
   // Bytes free for this user on the installation's volume; false when the system cannot say.
   // Tests put a small disk in its place.
   bool (*freeSpace)(const std::u16string& folder, uint64_t* bytes) = platform::FreeDiskSpace;

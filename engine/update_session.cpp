@@ -121,7 +121,7 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
 
   SetPhase(board, UpdatePhase::Connecting);
   SetStatus(board, kStatusContactingServer);
-  HttpsConnection connection(params.anchors, params.readTimeoutMs);
+  HttpsConnection connection(params.anchors, params.readTimeoutMs, params.speedFloor);
   if (!params.launcherPath.empty() && CheckSelfUpdate(connection, url, params)) {
     SetPhase(board, UpdatePhase::Restarting);
     return 0;

@@ -13,8 +13,11 @@
 
 namespace {
 
-// A longer line arrives in pieces, each taken as a line of its own; real lines are far shorter.
-constexpr int kLineBuffer = 2048;
+// The file is read in blocks of this size.
+constexpr size_t kReadBlock = 65536;
+// A longer line is skipped whole: no record the launcher writes comes near it, and taking its
+// pieces as lines of their own would read the end of a long path as a record.
+constexpr size_t kMaxLineBytes = 65536;
 
 // Leading white space skipped, then decimal digits up to the first other character. No digits
 // read as 0; a value too large for 64 bits stays at the largest one, and so never matches a file.
@@ -57,8 +60,29 @@ std::u16string CacheFilePath(const std::u16string& installFolder) {
 void LoadCache(const std::u16string& installFolder, VerificationCache* cache) {
   FILE* file = platform::OpenStream(CacheFilePath(installFolder), "rb");
   if (!file) return;
-  char buffer[kLineBuffer];
-  while (fgets(buffer, sizeof buffer, file)) ReadLine(std::string_view(buffer, strlen(buffer)), cache);
+  std::vector<char> block(kReadBlock);
+  std::string line;
+  bool tooLong = false;
+  while (size_t got = fread(block.data(), 1, block.size(), file)) {
+    std::string_view rest(block.data(), got);
+    while (!rest.empty()) {
+      size_t feed = rest.find('\n');
+      std::string_view part = rest.substr(0, feed);
+      if (line.size() + part.size() > kMaxLineBytes) {
+        tooLong = true;
+        line.clear();
+      } else if (!tooLong) {
+        line.append(part);
+      }
+      if (feed == std::string_view::npos) break;
+      if (!tooLong) ReadLine(line, cache);
+      line.clear();
+      tooLong = false;
+      rest.remove_prefix(feed + 1);
+    }
+  }
+  // The last line may have no line end.
+  if (!tooLong && !line.empty()) ReadLine(line, cache);
   fclose(file);
 }
 

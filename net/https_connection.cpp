@@ -111,17 +111,26 @@ const int* SuitesForThisProcessor() {
   return suites.data();
 }
 
+// The response reader's source: the connection's receive side.
+int ReceiveForResponse(void* context, unsigned char* buffer, size_t capacity) {
+  return static_cast<HttpsConnection*>(context)->Receive(buffer, capacity);
+}
+
 }  // namespace
 
 bool DocumentBodySink(void* context, const char* data, size_t length) {
   return AppendBodyCapped(static_cast<std::string*>(context), data, length);
 }
 
-HttpsConnection::HttpsConnection(std::span<const TrustAnchor> anchors, uint32_t readTimeoutMs)
+HttpsConnection::HttpsConnection(std::span<const TrustAnchor> anchors, uint32_t readTimeoutMs, SpeedFloor floor)
     : state_(std::make_unique<HttpsConnectionState>()) {
   HttpsConnectionState& s = *state_;
   s.anchors = anchors;
   s.readTimeoutMs = readTimeoutMs;
+  s.input.receive = ReceiveForResponse;
+  s.input.context = this;
+  s.input.buffer = s.receiveBuffer;
+  s.input.floor = floor;
   mbedtls_net_init(&s.net);
   mbedtls_ssl_init(&s.ssl);
   mbedtls_ssl_config_init(&s.conf);
@@ -264,8 +273,8 @@ void HttpsConnection::Close() {
   if (s.isOpen && s.secure && s.tlsContextReady) mbedtls_ssl_close_notify(&s.ssl);
   mbedtls_net_free(&s.net);  // shuts down both ways, closes, and marks the context as no socket
   s.isOpen = false;
-  s.readPos = 0;
-  s.fillCount = 0;
+  s.input.readPos = 0;
+  s.input.fillCount = 0;
   s.aheadPos = 0;
   s.aheadCount = 0;
 }
@@ -295,12 +304,17 @@ int HttpsConnection::Receive(unsigned char* buffer, size_t capacity) {
   return rc == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY ? 0 : rc;
 }
 
-int HttpsConnection::Fill() {
+bool HttpsConnection::HasUnreadBody() const {
+  const HttpsConnectionState& s = *state_;
+  if (!s.isOpen) return false;
+  if (s.input.readPos < s.input.fillCount) return true;
+  if (s.secure) return s.tlsContextReady && mbedtls_ssl_get_bytes_avail(&s.ssl) > 0;
+  return s.aheadPos < s.aheadCount;
+}
+
+bool HttpsConnection::HasUnreadTransport() {
   HttpsConnectionState& s = *state_;
-  if (s.readPos < s.fillCount) return s.fillCount - s.readPos;
-  int got = Receive(s.receiveBuffer, sizeof s.receiveBuffer);
-  if (got <= 0) return got;
-  s.readPos = 0;
-  s.fillCount = got;
-  return got;
+  if (!s.isOpen) return false;
+  if (s.aheadPos < s.aheadCount) return true;
+  return mbedtls_net_poll(&s.net, MBEDTLS_NET_POLL_READ, 0) > 0;
 }

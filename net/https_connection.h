@@ -14,19 +14,15 @@
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
 
+#include "net/http_response.h"
 #include "net/trust_anchors.h"
 #include "net/url.h"
 
-constexpr int32_t kReceiveBufferSize = 16384;
 // Bytes taken from the socket at once: room for several full TLS records, so that mbedTLS's small
 // reads (a record header, then its body) and the plain 16 KiB fills rarely reach the system.
 constexpr int32_t kReadAheadSize = 65536;
 // No read, handshake reads included, waits longer than this for data.
 constexpr uint32_t kDefaultReadTimeoutMs = 30000;
-
-// Receives a response body piece by piece (each piece 1 to kReceiveBufferSize bytes, in order).
-// False stops the transfer. A null sink discards the body.
-using BodySink = bool (*)(void* context, const char* data, size_t length);
 
 // The sink for small documents held in memory: context is a std::string*, capped by
 // AppendBodyCapped.
@@ -46,23 +42,25 @@ struct HttpsConnectionState {
   std::string host;
   int32_t port = 0;
   unsigned char receiveBuffer[kReceiveBufferSize];
-  int32_t readPos = 0;  // 0 <= readPos <= fillCount <= kReceiveBufferSize; both 0 while closed
-  int32_t fillCount = 0;
+  // Reads responses from receiveBuffer; its positions are both 0 while closed.
+  ResponseInput input;
   // Bytes received from the socket but not yet passed on (to mbedTLS, or to receiveBuffer for a
   // plain connection); both 0 while closed.
   std::unique_ptr<unsigned char[]> readAhead;
   int32_t aheadPos = 0;
   int32_t aheadCount = 0;
-  // Fixed for the object's life: the certificates trusted and the longest wait for data.
+  // Fixed for the object's life: the certificates trusted and the longest wait for data (the
+  // slowest transfer accepted is in input.floor).
   std::span<const TrustAnchor> anchors;
   uint32_t readTimeoutMs = kDefaultReadTimeoutMs;
 };
 
 class HttpsConnection {
  public:
-  // The shipped program always uses the defaults: the compiled-in anchors and 30 seconds.
+  // The shipped program always uses the defaults: the compiled-in anchors, 30 seconds and the
+  // speed floor's constants.
   explicit HttpsConnection(std::span<const TrustAnchor> anchors = TrustAnchors,
-                           uint32_t readTimeoutMs = kDefaultReadTimeoutMs);
+                           uint32_t readTimeoutMs = kDefaultReadTimeoutMs, SpeedFloor floor = {});
   ~HttpsConnection();
   HttpsConnection(const HttpsConnection&) = delete;
   HttpsConnection& operator=(const HttpsConnection&) = delete;
@@ -75,27 +73,24 @@ class HttpsConnection {
   bool SendAll(const void* data, size_t length);
   // Bytes received (> 0), 0 when the peer ended the connection, an mbedTLS error (< 0) otherwise.
   int Receive(unsigned char* buffer, size_t capacity);
-  // True when the receive buffer holds at least one unconsumed byte.
-  bool FillBuffer() { return Fill() > 0; }
 
   // One GET of url.basePath + path (already percent-encoded, no leading slash). Returns the HTTP
   // status (the body went to the sink only for 200), -1 with *error set when the exchange failed,
   // or -2 with "cancelado" when the sink refused. A kept-alive connection to the same server is
   // reused; if it turns out to have been closed by the server, the request is sent once more
-  // over a new connection.
+  // over a new connection. A response that brings bytes beyond its own end is refused, and a
+  // transfer slower than the speed floor is cut, as a dropped transfer.
   int Get(const ParsedUrl& url, const std::string& path, BodySink sink, void* context, std::string* error);
 
   const HttpsConnectionState& State() const { return *state_; }
 
  private:
   bool EnsureTlsSetup(std::string* error);
-  // FillBuffer with the reason when nothing came: 0 for an orderly end of the connection (the
-  // peer's close, or its close_notify), an mbedTLS error (time-out included) otherwise.
-  int Fill();
-  bool ReadLine(std::string* line);
-  // 1 complete, 0 refused by the sink, -1 the connection ended early. A negative count reads
-  // until the peer ends the connection in order; a time-out or a receive error cuts the body.
-  int ReadBody(int64_t count, BodySink sink, void* context);
+  // Received bytes of the HTTP stream not taken yet (decrypted ones, on a secure connection).
+  bool HasUnreadBody() const;
+  // Anything else waiting on an open connection: raw TLS bytes, or a readable socket (data, or
+  // the peer's close).
+  bool HasUnreadTransport();
 
   std::unique_ptr<HttpsConnectionState> state_;
 };

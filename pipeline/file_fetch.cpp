@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "pipeline/gzip_header.h"
 #include "pipeline/messages.h"
 #include "platform/files.h"
 #include "support/format.h"
@@ -11,11 +12,24 @@
 
 namespace {
 
+// The longest body a gzip file of the expected size can take: DEFLATE's worst case (stored blocks,
+// 5 bytes for every 65,535) with ample room, the longest header read, and room after the stream
+// for the trailer, a second member or a few stray bytes. A longer body (a chunked one that never
+// ends, endless bytes after the stream, empty blocks without end) is cut there rather than left
+// to keep a worker forever.
+uint64_t MaxBodyBytes(uint64_t expectedSize) {
+  constexpr uint64_t kRoomAfterStream = 65536;
+  if (expectedSize > UINT64_MAX / 2) return UINT64_MAX;
+  return expectedSize + expectedSize / 2048 + kMaxGzipHeaderBytes + kRoomAfterStream;
+}
+
 struct FetchContext {
   GzipDecoder& decoder;
   DecodeOutput output;
   StatusBoard* board = nullptr;
   uint64_t bytesReceived = 0;  // compressed bytes of this attempt
+  uint64_t maxBytes = 0;       // MaxBodyBytes of the expected size
+  bool cutLong = false;        // the sink stopped a body longer than maxBytes
 };
 
 bool FileBodySink(void* context, const char* data, size_t length) {
@@ -23,6 +37,10 @@ bool FileBodySink(void* context, const char* data, size_t length) {
   if (fetch->board && CancelRequested(*fetch->board)) return false;
   fetch->bytesReceived += length;
   if (fetch->board) AddBytesDone(*fetch->board, (int64_t)length);
+  if (fetch->bytesReceived > fetch->maxBytes) {
+    fetch->cutLong = true;
+    return false;
+  }
   return fetch->decoder.Feed(data, length, &fetch->output);
 }
 
@@ -64,6 +82,7 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   fetch.output.file = &file;
   fetch.output.hash = &hash;
   fetch.output.byteLimit = expectedSize;
+  fetch.maxBytes = MaxBodyBytes(expectedSize);
   fetch.board = board;
   std::string transportError;
   int status = connection.Get(baseUrl, requestPath, FileBodySink, &fetch, &transportError);
@@ -72,8 +91,10 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   if (!file.Close()) fetch.output.writeFailed = true;
   if (board) AddBytesDone(*board, -(int64_t)fetch.bytesReceived);
 
-  bool judgedByContent = status == 200 || (status == -2 && fetch.decoder.failed());
-  if (status == -2 && !fetch.decoder.failed()) {
+  // A body cut after its gzip data ended is judged by what it decoded to, like a complete one.
+  bool stoppedBySink = status == -2 && (fetch.decoder.failed() || fetch.cutLong);
+  bool judgedByContent = status == 200 || stoppedBySink;
+  if (status == -2 && !stoppedBySink) {
     platform::DeleteRegularFile(temporaryPath);
     return -2;
   }

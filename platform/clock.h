@@ -1,6 +1,8 @@
 // The wall clock as the player's PC shows it, in its own time zone: the session log's time stamps
-// and the date that the certificate-date message quotes.
+// and the date that the certificate-date message quotes. Also a clock that only moves forward, for
+// measuring how fast a transfer goes whatever the player does to the PC's date.
 #pragma once
+#include <cstdint>
 
 namespace platform {
 
@@ -15,5 +17,8 @@ struct LocalTime {
 };
 
 LocalTime LocalTimeNow();
+
+// Milliseconds since some fixed moment (the system's start); never goes back.
+uint64_t MonotonicMilliseconds();
 
 }  // namespace platform

@@ -13,4 +13,10 @@ LocalTime LocalTimeNow() {
                    local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
 }
 
+uint64_t MonotonicMilliseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (uint64_t)now.tv_sec * 1000 + (uint64_t)now.tv_nsec / 1000000;
+}
+
 }  // namespace platform

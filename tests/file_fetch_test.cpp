@@ -81,6 +81,11 @@ TEST_F(FileFetch, ResultsAndReasons) {
       {"deflate stream unfinished", true, "gz-truncated.gz", fault.size(), DigestOf(fault), 0, damaged},
       {"corrupt deflate data", true, "gz-corrupt.gz", fault.size(), DigestOf(fault), 0, damaged},
       {"not gzip method 8", true, "gz-bad-method.gz", fault.size(), DigestOf(fault), 0, damaged},
+      // Cut once the body is longer than any gzip file of the size could be; judged by what came.
+      {"gzip body followed by bytes without end", true, "gz-endless.gz", fault.size(), DigestOf(fault), 1, u""},
+      {"chunked gzip body that never ends", true, "gz-endless-chunked.gz", fault.size(), DigestOf(fault), 1, u""},
+      {"bytes without end where a larger file was expected", true, "gz-endless.gz", fault.size() * 3,
+       DigestOf(fault), 0, damaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,7 +93,10 @@ TEST_F(FileFetch, ResultsAndReasons) {
     WriteTestFile(target, kOldTarget);
     ResetBoard(board_);
     std::u16string error = kUntouched;
+    auto start = std::chrono::steady_clock::now();
     int32_t result = Fetch(c.fromFaultServer ? fault_ : site_, c.requestPath, target, c.size, c.sha256, &board_, &error);
+    // The fault server ends a body without end after a minute; the fetch must not wait for that.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(result, c.result);
     if (c.result == 1) {
       EXPECT_EQ(error, kUntouched);

@@ -10,6 +10,7 @@
 #include "net/access_token.h"
 #include "net/https_connection.h"
 #include "pipeline/sha256.h"
+#include "platform/memory_use.h"
 
 namespace {
 
@@ -185,6 +186,13 @@ TEST_F(HttpGet, ScriptedAnswers) {
       {"hex-prefix-chunk", -1, "", "Respuesta inválida del servidor", false},
       {"junk-after-chunk-size", -1, "", "Respuesta inválida del servidor", false},
       {"huge-chunk", -1, "", "Respuesta inválida del servidor", false},
+      // More than the response frames: neither the body nor what follows can be trusted.
+      {"longer-than-length", -1, "body", "Respuesta inválida del servidor", false},
+      // Read as a number, "-5" would run the body to the end of the connection.
+      {"negative-length", -1, "", "Respuesta inválida del servidor", false},
+      {"endless-header", -1, "", "Respuesta inválida del servidor", false},
+      // The body of an error is read past only up to a bound; the connection ends there.
+      {"endless-chunked-404", 404, "", nullptr, false},
   };
   ParsedUrl url = LocalUrl(false, "127.0.0.1", servers_.scripted);
   for (const Case& c : cases) {
@@ -203,6 +211,90 @@ TEST_F(HttpGet, ScriptedAnswers) {
       EXPECT_EQ(connection.Get(url, "echo", DocumentBodySink, &echo, &error), 200);
       EXPECT_EQ(echo.compare(0, 10, "GET /echo "), 0) << echo;
     }
+  }
+}
+
+// A response that arrives after a complete one, unasked for, must never pass for the answer to
+// the next request on the same connection.
+TEST_F(HttpGet, BytesArrivingOnAnIdleConnectionAreNeverTheNextAnswer) {
+  ParsedUrl url = LocalUrl(false, "127.0.0.1", servers_.scripted);
+  HttpsConnection connection(anchors_, 2000);
+  std::string body, error;
+  ASSERT_EQ(connection.Get(url, "longer-later", DocumentBodySink, &body, &error), 200) << error;
+  EXPECT_EQ(body, "body");
+  // The server sends its forged response 0.2 s after the first one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::string echo;
+  ASSERT_EQ(connection.Get(url, "echo", DocumentBodySink, &echo, &error), 200) << error;
+  EXPECT_EQ(echo.compare(0, 10, "GET /echo "), 0) << echo;
+}
+
+// One byte every 50 ms never trips the read time-out; the speed floor cuts it as a dropped
+// transfer, in the head or in the body. A fast answer under the same floor goes through.
+TEST_F(HttpGet, TransferBelowTheSpeedFloorIsCut) {
+  struct Case {
+    const char* path;
+    int result;
+    const char* error;
+  } cases[] = {
+      {"drip", -1, "Se cortó la descarga"},
+      {"drip-head", -1, "Se cortó la descarga"},
+      {"close-delimited", 200, "untouched"},
+  };
+  ParsedUrl url = LocalUrl(false, "127.0.0.1", servers_.scripted);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    HttpsConnection connection(anchors_, 2000, SpeedFloor{1024, 500});
+    Received r;
+    std::string error = "untouched";
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connection.Get(url, c.path, Collect, &r, &error), c.result);
+    // The server gives up dripping after a minute; the floor must have cut it long before.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(connection.State().isOpen);  // a close-delimited body ends the connection too
+  }
+}
+
+struct Counted {
+  uint64_t bytes = 0;
+  uint64_t stopAt = 0;
+};
+
+bool CountUpTo(void* context, const char*, size_t length) {
+  Counted* counted = static_cast<Counted*>(context);
+  counted->bytes += length;
+  return counted->bytes < counted->stopAt;
+}
+
+// Answers without end are cut within a bound, and what streams through is not kept: 32 MiB of an
+// endless body pass while the process's memory stays where it was.
+TEST_F(HttpGet, AnswersWithoutEndAreCutAndNotKept) {
+  struct Case {
+    const char* path;
+    int result;
+    uint64_t sinkBytesAtLeast;
+  } cases[] = {
+      {"endless-header", -1, 0},
+      {"endless-chunked-404", 404, 0},
+      {"endless-chunked", -2, 32u << 20},
+  };
+  ParsedUrl url = LocalUrl(false, "127.0.0.1", servers_.scripted);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    HttpsConnection connection(anchors_, 5000);
+    Counted counted{0, 32u << 20};
+    std::string error;
+    uint64_t before = platform::ResidentMemoryBytes();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(connection.Get(url, c.path, CountUpTo, &counted, &error), c.result) << error;
+    // The server gives up after a minute: a cut that waited for it came from the server.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    uint64_t after = platform::ResidentMemoryBytes();
+    EXPECT_GE(counted.bytes, c.sinkBytesAtLeast);
+    EXPECT_FALSE(connection.State().isOpen);
+    EXPECT_GT(before, 0u);
+    EXPECT_LT(after, before + (16u << 20)) << "grew by " << (after - before) / 1024 << " KiB";
   }
 }
 

@@ -220,8 +220,8 @@ TEST_F(TlsConnection, PlainConnectionLeavesTlsAlone) {
   connection.Close();
   connection.Close();
   EXPECT_FALSE(state.isOpen);
-  EXPECT_EQ(state.readPos, 0);
-  EXPECT_EQ(state.fillCount, 0);
+  EXPECT_EQ(state.input.readPos, 0);
+  EXPECT_EQ(state.input.fillCount, 0);
 }
 
 TEST(Connection, UnknownHostAndRefusedConnectionHaveTheirOwnMessages) {

@@ -510,3 +510,101 @@ TEST_F(UpdateSessionTest, ASessionThatEndsUpToDateLeavesNoMark) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session against servers that drip or never end: the transfer is cut, the worker's retries and
+// the session's failure take over; a body that runs on past its gzip data is judged by what came.
+TEST_F(UpdateSessionTest, ServersThatDripOrNeverEnd) {
+  Put("a.bin", GameBytes(30000, 1));
+  Put("Data/b.bin", GameBytes(20000, 2));
+  Publish(7);
+  struct Case {
+    const char* mode;
+    UpdatePhase phase;
+    std::string error;  // a prefix
+    size_t retries;     // "reintento" lines in the log
+  } cases[] = {
+      // Each worker gives up on its own dripping file after its attempts.
+      {"drip", UpdatePhase::Failed, "No se pudo bajar ", 3},
+      {"endless", UpdatePhase::UpToDate, "", 0},
+      {"endless-manifest", UpdatePhase::Failed, "No se pudo buscar actualizaciones: " + U8(kManifestTooLarge), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    platform::RemoveTree(Install());
+    UpdateSessionParams params = Params(ScriptedUrl(c.mode));
+    params.speedFloor = SpeedFloor{1024, 300};
+    auto start = std::chrono::steady_clock::now();
+    RunWith(params);
+    // The fault server gives up on a body after a minute; the session must not have waited for it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(55));
+    EXPECT_EQ(board_.phase.load(), c.phase) << Error();
+    EXPECT_EQ(Error().compare(0, c.error.size(), c.error), 0) << Error();
+    std::string log = Log();
+    if (c.retries == 0) {
+      EXPECT_EQ(Count(log, "reintento "), 0u) << log;
+    } else {
+      EXPECT_GE(Count(log, std::string(": ") + net_messages::kTransferCut + "\r\n"), c.retries) << log;
+      EXPECT_NE(Error().find(std::string(": ") + net_messages::kTransferCut), std::string::npos) << Error();
+    }
+    if (c.phase == UpdatePhase::UpToDate) {
+      ExpectInstalled();
+    } else {
+      EXPECT_FALSE(platform::PathExists(Installed("a.bin")));
+      ExpectNoTemporaries();
+    }
+  }
+}
+
+// A reset or a refused connection in each phase: the manifest, the launcher's update record, a
+// file in the middle of the downloads, and an idle kept-alive connection between two requests.
+TEST_F(UpdateSessionTest, ResetOrRefusedInEveryPhase) {
+  Put("a.bin", GameBytes(30000, 1));
+  Put("Data/b.bin", GameBytes(40000, 2));
+  Put("c.bin", GameBytes(10000, 3));
+  Publish(8);
+  std::string tls = "https://localhost:" + std::to_string(servers_.scriptedTls) + "/release/";
+  std::u16string launcher = temp_.Child(u"launcher.exe");
+  WriteTestFile(launcher, "the running launcher");
+  struct Case {
+    const char* name;
+    std::string url;
+    bool withLauncher;
+    UpdatePhase phase;
+    std::string error;
+    size_t retries;
+  } cases[] = {
+      {"refused", "http://127.0.0.1:1/", false, UpdatePhase::Failed,
+       "No se pudo buscar actualizaciones: No se pudo conectar con 127.0.0.1 (revisá tu conexión o el firewall)", 0},
+      {"manifest reset", ScriptedUrl("reset-manifest"), false, UpdatePhase::Failed,
+       std::string("No se pudo buscar actualizaciones: ") + net_messages::kTransferCut, 0},
+      // The update record is optional: a failure there leaves the launcher as it is.
+      {"update record reset", tls + "reset-record/" + release_ + "/", true, UpdatePhase::UpToDate, "", 0},
+      {"a file reset every time", ScriptedUrl("reset-file"), false, UpdatePhase::Failed,
+       std::string("No se pudo bajar Data/b.bin: ") + net_messages::kTransferCut, 3},
+      {"each file reset once", ScriptedUrl("reset-once"), false, UpdatePhase::UpToDate, "", 3},
+      // A kept-alive connection reset while idle is taken up again without a word.
+      {"idle connections reset", ScriptedUrl("reset-idle"), false, UpdatePhase::UpToDate, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RemoveTree(Install());
+    UpdateSessionParams params = Params(c.url);
+    if (c.withLauncher) params.launcherPath = launcher;
+    RunWith(params);
+    EXPECT_EQ(board_.phase.load(), c.phase) << Error();
+    EXPECT_EQ(Error(), c.error);
+    std::string log = Log();
+    EXPECT_EQ(Count(log, "reintento "), c.retries) << log;
+    if (c.phase == UpdatePhase::UpToDate) {
+      ExpectInstalled();
+    } else {
+      EXPECT_FALSE(platform::PathExists(Installed("Data/b.bin")));
+      ExpectNoTemporaries();
+    }
+    EXPECT_EQ(ReadTestFile(launcher), "the running launcher");
+  }
+}
+
+}  // namespace

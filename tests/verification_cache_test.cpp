@@ -40,15 +40,38 @@ TEST_F(VerificationCacheTest, LinesAreReadAsTheFileGivesThem) {
       {"digest taken as it is", "1\t2\tNOT A DIGEST\tp\n", {{"p", {1, 2, "NOT A DIGEST"}}}},
       {"last line without a line end", "1\t2\td\tlast", {{"last", {1, 2, "d"}}}},
       {"non-ASCII paths are bytes", "1\t2\td\tData/ni\xc3\xb1o.bin\n", {{"Data/ni\xc3\xb1o.bin", {1, 2, "d"}}}},
-      {"an overlong line is read in 2047-byte pieces",
-       "1\t2\td\t" + longPath + "\n3\t4\te\tnext\n",
-       {{std::string(2041, 'x'), {1, 2, "d"}}, {"next", {3, 4, "e"}}}},
+      {"a long line is read whole", "1\t2\td\t" + longPath + "\n3\t4\te\tnext\n",
+       {{longPath, {1, 2, "d"}}, {"next", {3, 4, "e"}}}},
+      {"a line over 64 KiB is skipped whole, not in pieces",
+       "1\t2\td\t" + std::string(70000, 'y') + "\t5\t6\tf\tpiece\n3\t4\te\tnext\n", {{"next", {3, 4, "e"}}}},
+      {"a NUL byte stays inside its line", std::string("1\t2\td\ta\0b\n3\t4\te\tc\n", 18),
+       {{std::string("a\0b", 3), {1, 2, "d"}}, {"c", {3, 4, "e"}}}},
   };
   for (const Case& c : cases) {
     WriteTestFile(CacheFilePath(folder_.path()), c.text);
     VerificationCache cache;
     LoadCache(folder_.path(), &cache);
     EXPECT_EQ(cache, c.expected) << c.name;
+  }
+}
+
+// Whatever a load gives, a save writes it so that the next load gives it again: a record near the
+// old 2,047-byte piece size came back as two.
+TEST_F(VerificationCacheTest, WhatALoadGivesSurvivesASaveAndALoad) {
+  const std::string cases[] = {
+      "\t\t\t" + std::string(2044, 'p') + "\n",
+      "  7\t 8\td\t" + std::string(2040, 'q') + "\r\n",
+      "1\t2\td\tpath\twith\ttabs\rinside\n",
+  };
+  for (const std::string& text : cases) {
+    WriteTestFile(CacheFilePath(folder_.path()), text);
+    VerificationCache first;
+    LoadCache(folder_.path(), &first);
+    ASSERT_EQ(first.size(), 1u) << text.substr(0, 40);
+    SaveCache(folder_.path(), first, 3);
+    VerificationCache second;
+    LoadCache(folder_.path(), &second);
+    EXPECT_EQ(second, first) << text.substr(0, 40);
   }
 }
 

@@ -75,6 +75,7 @@ ANSWERS = {
     "/missing-30": (b"HTTP/1.1 404 Not Found\r\nContent-Length: 30\r\n\r\n" + b"n" * 30, "keep"),
     "/redirect": (b"HTTP/1.1 301 Moved Permanently\r\nLocation: /zero\r\nContent-Length: 5\r\n\r\nmoved", "keep"),
     "/close-header": (b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: Keep-Alive, CLOSE\r\n\r\nclose", "keep"),
+    "/negative-length": (b"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nbody until the end", "close"),
     "/two-lengths": (b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\ncontent-length: 4\r\n\r\nlast", "keep"),
     "/silent": (b"", "hold"),
     # gzip files, as the file fetch asks for them.
@@ -93,7 +94,39 @@ ANSWERS = {
     "/huge-chunk": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000000\r\nhello", "keep"),
     "/reset-mid-body": (b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + b"r" * 5000, "reset"),
     "/reset-when-idle": (b"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nidle", "reset"),
+    # Servers that drip: one byte at a time, slowly, never long enough apart to trip a read time-out.
+    "/drip": (b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", "drip"),
+    "/drip-head": (b"HTTP/1.1 200 OK\r\nX-Slow: ", "drip"),
+    # Servers that send more than they should.
+    "/longer-than-length": (ok(b"body") + b"EXTRA beyond the length", "keep"),
+    "/longer-later": (ok(b"body"), "late-extra"),
+    "/endless-header": (b"HTTP/1.1 200 OK\r\n", "endless-header"),
+    "/endless-chunked": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "endless-chunks"),
+    "/endless-chunked-404": (b"HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n", "endless-chunks"),
+    "/gz-endless.gz": (b"HTTP/1.0 200 OK\r\n\r\n" + FAULT_GZ, "endless-raw"),
+    "/gz-endless-chunked.gz": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               + b"%x\r\n" % len(FAULT_GZ) + FAULT_GZ + b"\r\n", "endless-chunks"),
 }
+DRIP_SECONDS = 0.05
+# A response the client never asked for, sent after a complete one on the same connection.
+LATE_EXTRA = b"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nforged"
+ENDLESS_BLOCK = b"z" * 16384
+
+
+def send_without_end(conn, then):
+    """Sends until the client goes away (or HOLD_SECONDS pass): one byte per DRIP_SECONDS, header
+    lines, chunks, or raw bytes."""
+    deadline = time.time() + HOLD_SECONDS
+    while time.time() < deadline:
+        if then == "drip":
+            conn.sendall(b"d")
+            time.sleep(DRIP_SECONDS)
+        elif then == "endless-header":
+            conn.sendall(b"X-Filler: " + b"f" * 100 + b"\r\n")
+        elif then == "endless-chunks":
+            conn.sendall(b"4000\r\n" + ENDLESS_BLOCK + b"\r\n")
+        else:
+            conn.sendall(ENDLESS_BLOCK)
 RESET_DELAY_SECONDS = 0.3
 
 
@@ -127,6 +160,12 @@ def flaky_answer(path):
 #   cut        every ".gz" announced whole but cut off halfway, then the connection closed
 #   status500  every request answered 500
 #   slow       like plain, but each ".gz" trickles out in pieces of 16 KiB every 20 ms
+#   drip       every ".gz" announced whole, then one byte every DRIP_SECONDS
+#   endless    every ".gz" without a length, followed by bytes without end
+#   endless-manifest  the manifest chunked, followed by chunks without end
+#   reset-manifest, reset-file (any "b.bin.gz"), reset-record (the launcher's update record, found
+#              or not): half the body, then a TCP reset; reset-once: the first request for each
+#              ".gz" so; reset-idle: every answer whole, then a reset while the connection idles
 # A missing file is a 404. The document folder is "www" beside the port file.
 RELEASE_PREFIX = "/release/"
 WWW_FOLDER = None
@@ -142,10 +181,20 @@ def chunked_pieces(data):
     return b"".join(out) + b"0\r\n\r\n"
 
 
+reset_seen = set()
+
+
+def cut_by_reset(data):
+    """The head of the whole answer and half of its body, then a reset."""
+    return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data[:len(data) // 2], "reset"
+
+
 def release_answer(target):
     mode, _, rest = target[len(RELEASE_PREFIX):].partition("/")
     if mode == "status500":
         return b"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\noops!", "keep"
+    if mode == "reset-record" and rest.endswith("launcher/legacy.json"):
+        return cut_by_reset(b'{"version": 99, "sha256": "' + b"0" * 64 + b'", "size": 10, "file": "x.exe"}')
     relative = urllib.parse.unquote_to_bytes(rest).decode("utf-8", "replace")
     path = os.path.realpath(os.path.join(WWW_FOLDER, relative))
     if not path.startswith(os.path.realpath(WWW_FOLDER) + os.sep) or not os.path.isfile(path):
@@ -158,6 +207,25 @@ def release_answer(target):
         return b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_pieces(data), "keep"
     if mode == "slow" and path.endswith(".gz"):
         return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data, "trickle"
+    if mode == "drip" and path.endswith(".gz"):
+        return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)), "drip"
+    if mode == "endless" and path.endswith(".gz"):
+        return b"HTTP/1.0 200 OK\r\n\r\n" + data, "endless-raw"
+    if mode == "endless-manifest" and path.endswith("manifest.json"):
+        return (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + b"%x\r\n" % len(data) + data
+                + b"\r\n"), "endless-chunks"
+    if mode == "reset-manifest" and path.endswith("manifest.json"):
+        return cut_by_reset(data)
+    if mode == "reset-file" and path.endswith("b.bin.gz"):
+        return cut_by_reset(data)
+    if mode == "reset-once" and path.endswith(".gz"):
+        with flaky_lock:
+            first = path not in reset_seen
+            reset_seen.add(path)
+        if first:
+            return cut_by_reset(data)
+    if mode == "reset-idle":
+        return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data, "reset"
     if mode == "cut" and path.endswith(".gz"):
         return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data[:len(data) // 2], "close"
     return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data, "keep"
@@ -198,6 +266,13 @@ def serve(conn):
                     time.sleep(0.02)
                 continue
             conn.sendall(answer)
+            if then in ("drip", "endless-header", "endless-chunks", "endless-raw"):
+                send_without_end(conn, then)
+                return
+            if then == "late-extra":
+                time.sleep(0.2)
+                conn.sendall(LATE_EXTRA)
+                continue
             if then == "reset":
                 reset(conn)
                 return
