@@ -9,6 +9,7 @@
 
 #include "engine/messages.h"
 #include "engine/update_session.h"
+#include "platform/heap.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void StartUpdateSession(const std::u16string& installDir, const std::u16string& 
 }
 
 void StartUpdateSessionWith(const UpdateSessionParams& params) {
+  platform::ShareOneHeap();
   SessionThread& current = Current();
   std::unique_lock<std::mutex> hold(current.lock);
   current.ended.wait(hold, [&] { return !current.running; });

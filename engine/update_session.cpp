@@ -149,6 +149,8 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
       ReportError(board, std::u16string(kErrorManifestFetch) + ServerAnswered(status));
       return 0;
     }
+    // The text grew by doubling; its spare room would sit beside the whole tree while it is built.
+    fetch.body.shrink_to_fit();
     if (!ParseDocument(fetch.body.data(), fetch.body.size(), &root) || !IsUsableManifestRoot(root)) {
       ReportError(board, kErrorManifestDamaged);
       return 0;

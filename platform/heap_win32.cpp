@@ -1,0 +1,8 @@
+#include "platform/heap.h"
+
+namespace platform {
+
+// The C runtime keeps one heap for all threads already.
+void ShareOneHeap() {}
+
+}  // namespace platform
