@@ -21,6 +21,8 @@ import sys
 import tempfile
 import time
 
+from process_checks import check, file_digest, finish
+
 CORVANE, PUBLISH = sys.argv[1], sys.argv[2]
 WWW = os.environ["CORVANE_TEST_WWW"]
 HTTP_PORT = os.environ["CORVANE_TEST_HTTP_PORT"]
@@ -29,18 +31,6 @@ SCRIPTED_PORT = os.environ["CORVANE_TEST_SCRIPTED_PORT"]
 LARGE = 24 << 20
 FILESYSTEM_MB = 240
 FILLED = "No se pudo bajar Datos/grande.bin: no se pudo escribir en el disco (¿está lleno?)"
-failures = []
-
-
-def check(condition, what):
-    print(("ok      " if condition else "FAILED  ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-def digest_of(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
 
 
 def run(install, url):
@@ -68,7 +58,7 @@ def lying_records(install):
                 continue
             st = os.stat(local)
             same = st.st_size == int(parts[0]) and st.st_mtime_ns // 100 + 116444736000000000 == int(parts[1])
-            if same and digest_of(local) != parts[2].decode():
+            if same and file_digest(local) != parts[2].decode():
                 lies.append(parts[3].decode())
     return lies
 
@@ -138,7 +128,7 @@ def main():
         process = run(install, "http://127.0.0.1:%s/%s/" % (HTTP_PORT, name))
         _, err = process.communicate(timeout=300)
         check(process.returncode == 0, "disk full: with space again the next run finishes %s" % err.strip())
-        check(all(digest_of(os.path.join(install, p)) == hashlib.sha256(d).hexdigest() for p, d in files.items()),
+        check(all(file_digest(os.path.join(install, p)) == hashlib.sha256(d).hexdigest() for p, d in files.items()),
               "disk full: every file installed")
         check(not crvdl_files(install), "disk full: no .crvdl left")
         check(not lying_records(install), "disk full: the cache vouches only for true bytes")
@@ -146,8 +136,7 @@ def main():
         subprocess.run(["umount", mount])
         shutil.rmtree(scratch, ignore_errors=True)
         shutil.rmtree(out, ignore_errors=True)
-    print("%d failed" % len(failures))
-    return 1 if failures else 0
+    return finish()
 
 
 if __name__ == "__main__":

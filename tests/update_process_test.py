@@ -22,32 +22,13 @@ import sys
 import tempfile
 import time
 
+from process_checks import check, file_digest, finish, write
+
 CORVANE, PUBLISH = sys.argv[1], sys.argv[2]
 WWW = os.environ["CORVANE_TEST_WWW"]
 HTTP_PORT = os.environ["CORVANE_TEST_HTTP_PORT"]
 SCRIPTED_PORT = os.environ["CORVANE_TEST_SCRIPTED_PORT"]
 STOP_BOUND_SECONDS = 4.0
-failures = []
-
-
-def check(condition, what):
-    print(("ok      " if condition else "FAILED  ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-def digest_of(path):
-    h = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            h.update(block)
-    return h.hexdigest()
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def publish(game, out, version):
@@ -129,7 +110,7 @@ def crash_safety(scratch, name):
                 continue
             seen[path] = key
             try:
-                value = digest_of(local)
+                value = file_digest(local)
             except FileNotFoundError:
                 continue
             if value not in allowed:
@@ -149,7 +130,7 @@ def crash_safety(scratch, name):
     rerun = update(install, "http://127.0.0.1:%s/%s/" % (HTTP_PORT, name))
     rerun.communicate()
     check(rerun.returncode == 0, "crash safety: the next run finishes")
-    check(all(digest_of(os.path.join(install, p)) == hashlib.sha256(d).hexdigest() for p, d in new.items()),
+    check(all(file_digest(os.path.join(install, p)) == hashlib.sha256(d).hexdigest() for p, d in new.items()),
           "crash safety: every file new after the next run")
     check(not temporaries(install), "crash safety: no .crvdl left")
     shutil.rmtree(out, ignore_errors=True)
@@ -211,8 +192,7 @@ def main():
         interrupt_while_downloading(scratch, tag + "-cancel")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    print("%d failed" % len(failures))
-    return 1 if failures else 0
+    return finish()
 
 
 if __name__ == "__main__":

@@ -35,39 +35,19 @@ import tempfile
 import threading
 import time
 
+from process_checks import check, file_digest, finish, write
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORK_FILES = {"win7_log.txt", "win7_cache.txt", "win7_cache.txt.tmp", "win7_session.txt", "escritura.tmp"}
 RUN_BOUND_SECONDS = 900  # a run that takes longer has hung
-failures = []
 
 
 def why(text):
     return " (%s)" % text if text else ""
 
 
-def check(condition, what):
-    print(("ok      " if condition else "FAILED  ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
 def digest(data):
     return hashlib.sha256(data).hexdigest()
-
-
-def file_digest(path):
-    h = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            h.update(block)
-    return h.hexdigest()
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def release_files(seed, previous=None):
@@ -366,8 +346,7 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
         for s in served:
             shutil.rmtree(s, ignore_errors=True)
-    print("%d failed" % len(failures))
-    return 1 if failures else 0
+    return finish()
 
 
 if __name__ == "__main__":
