@@ -6,6 +6,7 @@
 #include "support/paths.h"
 #include "support/text.h"
 
+#include <algorithm>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -91,10 +92,10 @@ void JudgeEntries(SharedPass& pass) {
   }
 }
 
+// One per core (the system may not know: then one), at most kMaxHashThreads, never more than entries.
 unsigned HashThreadCount(size_t entryCount) {
-  unsigned cores = std::thread::hardware_concurrency();
-  unsigned threads = cores == 0 ? 1 : (cores < kMaxHashThreads ? cores : kMaxHashThreads);
-  return entryCount < threads ? (unsigned)(entryCount == 0 ? 1 : entryCount) : threads;
+  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxHashThreads);
+  return (unsigned)std::clamp<size_t>(entryCount, 1, threads);
 }
 
 }  // namespace

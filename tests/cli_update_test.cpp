@@ -56,8 +56,7 @@ class UpdateConsoleTest : public ServerTest {
 bool Always() { return true; }
 
 TEST_F(UpdateConsoleTest, ExitCodesAndWhatIsShown) {
-  std::u16string scratch = folder_.path();
-  std::string release = WideToUtf8(scratch.substr(scratch.find_last_of(u"\\/") + 1));
+  std::string release = folder_.Name();
   std::u16string published = servers_.www + u"\\" + Utf8ToWide(release);
   WriteTestFile(published + u"\\manifest.json", R"({"version":3,"files":[]})");
 

@@ -52,7 +52,7 @@ class DownloadWorker : public ServerTest {
     params_.board = &board_;
     params_.anchors = anchors_;
     // A name no earlier run against the same fault server used.
-    unique_ = WideToUtf8(install_.path().substr(install_.path().find_last_of(u"\\/") + 1));
+    unique_ = install_.Name();
     ASSERT_TRUE(fault_.Parse("http://127.0.0.1:" + std::to_string(servers_.scripted) + "/"));
     ASSERT_TRUE(site_.Parse(SiteUrlText(true, servers_.https, kSite)));
   }

@@ -62,8 +62,7 @@ class UpdateSessionTest : public ServerTest {
     ServerTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     // One folder of nginx's per test, named after this test's scratch folder, which is unique.
-    std::u16string scratch = temp_.path();
-    release_ = U8(scratch.substr(scratch.find_last_of(u"\\/") + 1));
+    release_ = temp_.Name();
     published_ = servers_.www + u"\\" + Utf8ToWide(release_);
   }
   void TearDown() override {

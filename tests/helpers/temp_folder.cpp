@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/paths.h"
+#include "support/text.h"
 #include "support/whole_file.h"
 
 void WriteTestFile(const std::u16string& path, std::string_view bytes) {
@@ -18,3 +19,5 @@ std::string ReadTestFile(const std::u16string& path) {
   ReadWholeFile(path, &bytes, &error);
   return bytes;
 }
+
+std::string TempFolder::Name() const { return WideToUtf8(path_.substr(path_.find_last_of(u"\\/") + 1)); }

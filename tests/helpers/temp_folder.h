@@ -13,6 +13,9 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::u16string& path() const { return path_; }
+  // The folder's own name (UTF-8): unique among the tests of every run, so tests also use it to
+  // name what they put on the shared test servers.
+  std::string Name() const;
   // folder + "\" + name, with name written with backslashes.
   std::u16string Child(std::u16string_view name) const { return path_ + u"\\" + std::u16string(name); }
 

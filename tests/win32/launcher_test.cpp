@@ -140,8 +140,7 @@ class LauncherTest : public ServerTest {
   void SetUp() override {
     ServerTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    std::u16string scratch = temp_.path();
-    release_ = U8(scratch.substr(scratch.find_last_of(u"\\/") + 1));
+    release_ = temp_.Name();
     published_ = servers_.www + u"\\" + Utf8ToWide(release_);
     launcherBytes_ = ReadTestFile(UnixPathToLocal(CORVANE_LAUNCHER_EXE));
     ASSERT_FALSE(launcherBytes_.empty());
