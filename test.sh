@@ -327,47 +327,30 @@ if [ -n "$twin" ]; then
   echo "pictures of the launcher: $build/win64/tests/win32/launcher_*.png"
 fi
 
-step "fuzz: json reader for ${fuzz_seconds}s"
-mkdir -p "$build/fuzz/corpus-json"
-if timed $((fuzz_seconds + 300)) "$logs/fuzz-json.log" "$build/fuzz/fuzz/json_fuzz" -max_total_time="$fuzz_seconds" \
-    -max_len=4096 -timeout=10 -artifact_prefix="$build/fuzz/" "$build/fuzz/corpus-json" "$root/fuzz/corpus/json"; then
-  passed=$((passed + 1))
-  tail -n 1 "$logs/fuzz-json.log"
-else
-  failed=$((failed + 1))
-  grep -E 'ERROR|SUMMARY|crash|leak' "$logs/fuzz-json.log" | head -20
-fi
-
-sha_fuzz_seconds=${CORVANE_SHA_FUZZ_SECONDS:-10}
-step "fuzz: the two SHA-256 codes agree, for ${sha_fuzz_seconds}s"
-mkdir -p "$build/fuzz/corpus-sha256"
-if timed $((sha_fuzz_seconds + 300)) "$logs/fuzz-sha256.log" "$build/fuzz/fuzz/sha256_fuzz" \
-    -max_total_time="$sha_fuzz_seconds" -max_len=4096 -timeout=10 -artifact_prefix="$build/fuzz/" \
-    "$build/fuzz/corpus-sha256" "$root/fuzz/corpus/sha256"; then
-  passed=$((passed + 1))
-  tail -n 1 "$logs/fuzz-sha256.log"
-else
-  failed=$((failed + 1))
-  grep -E 'ERROR|SUMMARY|differ|crash|leak' "$logs/fuzz-sha256.log" | head -20
-fi
-
-# The readers of outside input, each fed arbitrary bytes for a short time (the JSON and SHA-256
-# runs above and these together stay within 90 s).
-reader_fuzz_seconds=${CORVANE_READER_FUZZ_SECONDS:-12}
-for reader in http_response gzip manifest verification_cache resolution_list; do
-  step "fuzz: $reader for ${reader_fuzz_seconds}s"
-  mkdir -p "$build/fuzz/corpus-$reader"
-  max_len=4096
-  [ "$reader" = gzip ] && max_len=100000  # the header's longest accepted length is in reach
-  if timed $((reader_fuzz_seconds + 300)) "$logs/fuzz-$reader.log" "$build/fuzz/fuzz/${reader}_fuzz" \
-      -max_total_time="$reader_fuzz_seconds" -max_len=$max_len -timeout=10 -artifact_prefix="$build/fuzz/$reader-" \
-      "$build/fuzz/corpus-$reader" "$root/fuzz/corpus/$reader"; then
+# One fuzz target for a bounded time, from its build corpus and the tree's seeds; a finding fails.
+fuzz_run() { # target seconds max-len title
+  local target=$1 seconds=$2 log=$logs/fuzz-$1.log
+  step "fuzz: $4 for ${seconds}s"
+  mkdir -p "$build/fuzz/corpus-$target"
+  if timed $((seconds + 300)) "$log" "$build/fuzz/fuzz/${target}_fuzz" -max_total_time="$seconds" \
+      -max_len="$3" -timeout=10 -artifact_prefix="$build/fuzz/$target-" \
+      "$build/fuzz/corpus-$target" "$root/fuzz/corpus/$target"; then
     passed=$((passed + 1))
-    tail -n 1 "$logs/fuzz-$reader.log"
+    tail -n 1 "$log"
   else
     failed=$((failed + 1))
-    grep -E 'ERROR|SUMMARY|crash|leak|deadly' "$logs/fuzz-$reader.log" | head -20
+    grep -E 'ERROR|SUMMARY|differ|crash|leak|deadly' "$log" | head -20
   fi
+}
+fuzz_run json "$fuzz_seconds" 4096 "json reader"
+fuzz_run sha256 "${CORVANE_SHA_FUZZ_SECONDS:-10}" 4096 "the two SHA-256 codes agree,"
+# The readers of outside input, each fed arbitrary bytes for a short time (the JSON and SHA-256
+# runs above and these together stay within 90 s). gzip's longest accepted header is in reach.
+reader_fuzz_seconds=${CORVANE_READER_FUZZ_SECONDS:-12}
+for reader in http_response gzip manifest verification_cache resolution_list; do
+  max_len=4096
+  [ "$reader" = gzip ] && max_len=100000
+  fuzz_run "$reader" "$reader_fuzz_seconds" "$max_len" "$reader"
 done
 
 step "done"
