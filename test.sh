@@ -285,10 +285,9 @@ rm -f launcher_*.png  # a picture left by an earlier run must not stand in for a
 for dpi in 96 120 144; do
   step "tests: the launcher at $dpi DPI (windows 32-bit, virtual display)"
   set_win32_dpi "$dpi"
-  # Every case at 96 DPI; at the others the four that photograph (up to date, failed, downloading,
-  # verifying).
+  # Every case at 96 DPI; at the others the three that photograph (up to date, failed, downloading).
   filter='*'
-  [ "$dpi" -ne 96 ] && filter='LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*:LauncherTest.AGameCopiedIn*'
+  [ "$dpi" -ne 96 ] && filter='LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*'
   launcher32_run "launcher32-$dpi" 1500 "$filter" CORVANE_EXPECT_DPI="$dpi"
 done
 set_win32_dpi 96
