@@ -280,14 +280,16 @@ launcher32_run() { # name seconds filter [environment...]
     "$root/scripts/run-win32.sh" ./corvane_launcher_tests.exe --gtest_filter="$filter"
   "$root/scripts/run-win32.sh" --stop
 }
+# The cases that photograph verifying, up to date, failed and downloading.
+launcher_pictures='LauncherTest.AGameCopied*:LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*'
 cd "$build/win32/tests/win32"
 rm -f launcher_*.png  # a picture left by an earlier run must not stand in for a missing one
 for dpi in 96 120 144; do
   step "tests: the launcher at $dpi DPI (windows 32-bit, virtual display)"
   set_win32_dpi "$dpi"
-  # Every case at 96 DPI; at the others the three that photograph (up to date, failed, downloading).
+  # Every case at 96 DPI; at the others the four that photograph a phase.
   filter='*'
-  [ "$dpi" -ne 96 ] && filter='LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*'
+  [ "$dpi" -ne 96 ] && filter=$launcher_pictures
   launcher32_run "launcher32-$dpi" 1500 "$filter" CORVANE_EXPECT_DPI="$dpi"
 done
 set_win32_dpi 96
@@ -312,7 +314,7 @@ if [ -n "$twin" ]; then
     step "tests: the launcher at $dpi DPI (64-bit Wine, virtual display)"
     set_wine_dpi "$dpi"
     filter='*:-LauncherTest.AnOlder*'  # the test launchers are built for the 32-bit run only
-    [ "$dpi" -ne 96 ] && filter='LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*'
+    [ "$dpi" -ne 96 ] && filter=$launcher_pictures
     gtest_run "launcher-$dpi" 900 'Failure' xvfb-run -a -s "-screen 0 1280x1024x24" \
       "$wine_loader" ./corvane_launcher_tests.exe --gtest_filter="$filter"
     stop_wine

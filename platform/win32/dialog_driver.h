@@ -34,6 +34,8 @@ bool IsMinimised(Window window);
 void Minimise(Window window);
 // Asks the window and its controls to paint again; returns at once.
 void Redraw(Window window);
+// The window's timer handled once, now, as if it had fired; returns when it has been handled.
+void RunTimer(Window window, uintptr_t timerId);
 // Asks the window to close, as its close box does; returns at once.
 void PostClose(Window window);
 uint32_t Style(Window window);

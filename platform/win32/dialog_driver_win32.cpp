@@ -234,6 +234,8 @@ void Click(Window control) { SendMessageW(H(control), BM_CLICK, 0, 0); }
 
 void PostClick(Window control) { PostMessageW(H(control), BM_CLICK, 0, 0); }
 
+void RunTimer(Window window, uintptr_t timerId) { SendMessageW(H(window), WM_TIMER, timerId, 0); }
+
 int ScreenDpi() {
   HDC screen = GetDC(nullptr);
   int dpi = GetDeviceCaps(screen, LOGPIXELSX);

@@ -2,6 +2,7 @@
 // against a release that nginx serves, read and clicked from outside, and photographed.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/win32/dialog_driver.h"
+#include "platform/win32/program_driver.h"
 #include "png_file.h"
 #include "shell/folder_check.h"
 #include "shell/messages.h"
@@ -102,18 +104,36 @@ ClientPicture Photograph(driver::Window window, const std::string& name) {
 }
 
 // Pictures until one shows the detail line under the progress bar, for as long as still() says
-// the phase goes on: the window refreshes on its own time, late on a busy emulated machine. The
-// last picture, and whether it was taken in the phase with its detail line.
+// the phase goes on (and at most looks of them): the window refreshes on its own time, late on a
+// busy emulated machine. The last picture, and whether it was taken in the phase with its detail
+// line.
 bool PhotographWithDetail(driver::Window window, const std::string& name, const std::function<bool()>& still,
-                          ClientPicture* picture) {
+                          ClientPicture* picture, int looks = INT_MAX) {
   int dpi = ShellDpi(driver::ScreenDpi());
   int cw = ScaleToDpi(kClientWidth, dpi), ch = ScaleToDpi(kClientHeight, dpi);
   ScreenRect detail = PlaceText(PaintedText::Detail, cw, ch, dpi, UpdatePhase::Idle).rect;
-  for (;;) {
+  for (int look = 0; look < looks; ++look) {
     *picture = Photograph(window, name);
     if (!still()) return false;  // taken before this look, so perhaps after the phase
     if (picture->width == cw && picture->CountNear(detail, colours::kMutedText, 16) > 10) return true;
   }
+  return false;
+}
+
+// The same for a phase that passes faster than a picture is taken here: the launcher's work is
+// held still around each try, only its window's thread running. A try that shows nothing lets go
+// for a moment, since the phase may not have begun, or a held thread may hold what painting needs.
+bool PhotographHeld(driver::Window window, const std::string& name, const std::function<bool()>& still,
+                    ClientPicture* picture) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    {
+      driver::HeldThreads held(window);
+      if (held.Count() == 0 || !still()) return false;
+      if (PhotographWithDetail(window, name, still, picture, 2)) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 // Bytes that do not compress, so that the gzip is as large as the file.
@@ -339,9 +359,9 @@ TEST_F(LauncherTest, FirstStartInstallsTheGameAndPlayStartsIt) {
 }
 
 // A copy of the game put in the folder by other means: every file is read once before the
-// launcher says it is up to date, long enough here for a picture of that phase.
+// launcher says it is up to date; the reading is held for a picture of that phase.
 TEST_F(LauncherTest, AGameCopiedInIsVerifiedFirst) {
-  // Some ten seconds of reading on an emulated 32-bit PC.
+  // About a second of reading on an emulated 32-bit PC, so that it can be caught in the act.
   const std::string map(48 << 20, 'm');
   std::vector<std::u16string> paths = {u"Main.exe", u"Data\\uno.bin", u"Data\\dos.bin"};
   for (const char16_t* name : {u"Mapas\\a.bin", u"Mapas\\b.bin", u"Mapas\\c.bin", u"Mapas\\d.bin"}) {
@@ -365,7 +385,7 @@ TEST_F(LauncherTest, AGameCopiedInIsVerifiedFirst) {
     std::string log = ReadTestFile(logPath);
     return log.find(manifestRead) != std::string::npos && log.find(verified) == std::string::npos;
   };
-  ASSERT_TRUE(PhotographWithDetail(window, PictureName("verifying"), reading, &shot))
+  ASSERT_TRUE(PhotographHeld(window, PictureName("verifying"), reading, &shot))
       << "the reading ended before a picture showed it:\n" << ReadTestFile(logPath);
   ExpectPainting(shot, false, false, true);
   driver::Window play = driver::Control(window, kIdPlay);
@@ -385,8 +405,12 @@ TEST_F(LauncherTest, AFailedSessionOffersARetryThatInstalls) {
   ClientPicture shot = Photograph(window, PictureName("failed"));
   ExpectPainting(shot, true, true, false);
 
+  // The press starts the new session; the refresh after it shows "JUGAR", not yet to be pressed.
   Publish();
-  driver::PostClick(play);
+  driver::Click(play);
+  driver::RunTimer(window, kRefreshTimerId);
+  EXPECT_EQ(driver::Text(play), kButtonPlay);
+  EXPECT_FALSE(driver::IsEnabled(play));
   EXPECT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs)) << U8(driver::Text(play));
   EXPECT_EQ(ReadTestFile(install + u"\\Data\\dos.bin"), "dos");
 }
@@ -568,6 +592,8 @@ TEST_F(LauncherTest, AnOlderLauncherReplacesItselfWithThePublishedOne) {
 
   driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
   ASSERT_NE(window, 0u) << "the new launcher shows no window";
+  std::u16string successor = driver::CommandLineOf(window);
+  EXPECT_NE(successor.find(kAfterUpdateSwitch), std::u16string::npos) << U8(successor);
   driver::Window play = driver::Control(window, kIdPlay);
   ASSERT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs)) << U8(driver::Text(play));
   EXPECT_FALSE(platform::PathExists(launcher + kOldLauncherSuffix));
@@ -591,6 +617,10 @@ TEST_F(LauncherTest, AnOlderLauncherReplacesItselfWithThePublishedOne) {
   window = driver::WaitForWindowOfClass(kClass, kWaitMs);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(WaitForButton(driver::Control(window, kIdPlay), kButtonPlay, true, kSessionMs));
+  // A player's start, read the same way, carries no such switch.
+  std::u16string started = driver::CommandLineOf(window);
+  EXPECT_NE(started.find(u"corvane-launcher.exe"), std::u16string::npos) << U8(started);
+  EXPECT_EQ(started.find(kAfterUpdateSwitch), std::u16string::npos) << U8(started);
   ClientPicture before = Photograph(window, PictureName("version2"));
   ASSERT_EQ(before.width, shot.width);
   ScreenRect line = PlaceText(PaintedText::Version, shot.width, shot.height, dpi, UpdatePhase::Idle).rect;
