@@ -17,7 +17,11 @@ starting point. After the stage's last kill one uninterrupted run must exit 0 wi
 identical to the release and no ".crvdl" or ".tmp" file left anywhere in it.
 
 With --wine the program is a 32-bit Windows build run through scripts/run-win32.sh; the process
-killed is the Wine process that runs it.
+killed is the Wine process that runs it. Under the i386 emulator such a process now and then dies
+of a signal the emulator could not hand to it ("qemu: uncaught target signal"); a fault of the
+program itself reaches Wine's handler instead and ends as an unhandled exception. That end comes
+at a random moment like a kill, so it is checked as one, counted, and the run is not taken as the
+stage's own.
 
 Needs the servers of tests/servers/start.sh (CORVANE_TEST_WWW, CORVANE_TEST_HTTP_PORT).
 Usage: update_torture_test.py [--kills N] [--seed S] [--wine] CORVANE CORVANE_PUBLISH
@@ -164,6 +168,9 @@ class Runner:
         process.reader.start()
         return process
 
+    def emulator_ended(self, rc, err):
+        return self.wine and rc < 0 and "uncaught target signal" in err
+
     @staticmethod
     def finish(process):
         try:
@@ -242,16 +249,45 @@ def processes_on(folder):
     return found
 
 
+class EmulatorEnds:
+    """The runs the emulator ended, each checked as a kill."""
+
+    def __init__(self):
+        self.count, self.first_bad = 0, None
+
+    def look(self, stage, cache_before, outside):
+        self.count += 1
+        problems = stage.look(cache_before, outside)
+        if problems and self.first_bad is None:
+            self.first_bad = "a run the emulator ended: " + "; ".join(problems[:4])
+
+
+def run_whole(stage, runner, outside, emulator, from_start):
+    """One run to its end, again after a run the emulator ended (at most three times), from the
+    stage's starting point or from the folder as the last run left it. Its exit code, error output
+    and active time."""
+    for attempt in range(3):
+        if from_start and attempt > 0:
+            stage.reset()
+        cache_before = read_or_none(os.path.join(stage.install, ".launcher", "win7_cache.txt"))
+        process = runner.start(stage.install, stage.url)
+        process.started.wait(RUN_BOUND_SECONDS)
+        active_from = time.monotonic()
+        rc, err = runner.finish(process)
+        active = time.monotonic() - active_from
+        if not runner.emulator_ended(rc, err):
+            break
+        emulator.look(stage, cache_before, outside)
+    return rc, err, active
+
+
 def torture(stage, runner, kills, rng):
     started = time.monotonic()
     stage.reset()
     outside = snapshot(stage.scratch, stage.install)
+    emulator = EmulatorEnds()
     # One run from the starting point measures the active time that the kills are spread over.
-    process = runner.start(stage.install, stage.url)
-    process.started.wait(RUN_BOUND_SECONDS)
-    active_from = time.monotonic()
-    rc, err = runner.finish(process)
-    active = time.monotonic() - active_from
+    rc, err, active = run_whole(stage, runner, outside, emulator, True)
     if not check(rc == 0 and not stage.complete(), "%s: an uninterrupted run installs the release%s" %
                  (stage.name, why(err.strip()[-200:]))):
         return
@@ -279,6 +315,9 @@ def torture(stage, runner, kills, rng):
                 first_bad = "kill %d: %s" % (done, "; ".join(problems[:4]))
             continue
         rc, err = runner.finish(process)
+        if runner.emulator_ended(rc, err):
+            emulator.look(stage, cache_before, outside)
+            continue
         finished_early += 1
         problems = stage.complete() if rc == 0 else ["exit code %d: %s" % (rc, err.strip()[-200:])]
         if problems and first_bad is None:
@@ -288,16 +327,18 @@ def torture(stage, runner, kills, rng):
     check(first_bad is None, "%s: %d kills, each leaving old or new files, no stray file, an old or complete "
           "cache%s" % (stage.name, done, why(first_bad)))
 
-    process = runner.start(stage.install, stage.url)
-    rc, err = runner.finish(process)
+    rc, err, _ = run_whole(stage, runner, outside, emulator, False)
     problems = stage.complete() if rc == 0 else ["exit code %d: %s" % (rc, err.strip()[-200:])]
     check(not problems, "%s: after the last kill one run ends up to date, identical to the release, with no "
           ".crvdl or .tmp left%s" % (stage.name, why("; ".join(problems[:4]))))
+    if emulator.count:
+        check(emulator.first_bad is None, "%s: %d runs the emulator ended, each leaving what a kill may leave%s" %
+              (stage.name, emulator.count, why(emulator.first_bad)))
     check(snapshot(stage.scratch, stage.install) == outside, "%s: nothing outside the folder changed" % stage.name)
     print("  %s: %d kills (%d left a .crvdl, %d after the cache file changed), %d runs ended before their kill, "
-          "active time of a whole run %.2f s, %.0f s in all" % (stage.name, done, mid_download, cache_rewritten,
-                                                                finished_early, active, time.monotonic() - started),
-          flush=True)
+          "%d ended by the emulator, active time of a whole run %.2f s, %.0f s in all" %
+          (stage.name, done, mid_download, cache_rewritten, finished_early, emulator.count, active,
+           time.monotonic() - started), flush=True)
 
 
 def main():
