@@ -167,15 +167,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 gtest_run linux 900 'ERROR: |runtime error|Failure' "$build/linux-asan/tests/corvane_tests"
 
-step "tests: corvane update as a process (linux)"
-timed 900 "$logs/tests-process.log" python3 tests/update_process_test.py \
-  "$build/linux-asan/tools/corvane" "$build/linux-asan/tools/corvane-publish"
-rc=$?
-cat "$logs/tests-process.log"
-passed=$((passed + $(grep -c '^ok ' "$logs/tests-process.log")))
-failed=$((failed + $(grep -c '^FAILED ' "$logs/tests-process.log")))
-if [ $rc -ne 0 ] && ! grep -q '^FAILED ' "$logs/tests-process.log"; then failed=$((failed + 1)); fi
-
 # Scripts that print one "ok"/"FAILED" line per check.
 script_run() { # name seconds command...
   local name=$1 limit=$2 log=$logs/tests-$1.log rc
@@ -187,6 +178,9 @@ script_run() { # name seconds command...
   failed=$((failed + $(grep -c '^FAILED ' "$log")))
   if [ $rc -ne 0 ] && ! grep -q '^FAILED ' "$log"; then failed=$((failed + 1)); fi
 }
+step "tests: corvane update as a process (linux)"
+script_run process 900 python3 tests/update_process_test.py \
+  "$build/linux-asan/tools/corvane" "$build/linux-asan/tools/corvane-publish"
 step "tests: corvane update killed at random moments (linux)"
 script_run torture 900 python3 tests/update_torture_test.py --kills "${CORVANE_TORTURE_KILLS:-20}" \
   "$build/linux-asan/tools/corvane" "$build/linux-asan/tools/corvane-publish"

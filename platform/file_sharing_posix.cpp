@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_time_posix.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
 
@@ -19,13 +20,10 @@ bool MarkReadOnly(const std::u16string& path) {
 }
 
 bool SetWriteTime(const std::u16string& path, uint64_t writeTime) {
-  constexpr uint64_t kEpochDifference = 11644473600ULL;  // seconds from 1601 to 1970
-  constexpr uint64_t kUnitsPerSecond = 10000000ULL;
   struct timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = (time_t)(writeTime / kUnitsPerSecond - kEpochDifference);
-  times[1].tv_nsec = (long)(writeTime % kUnitsPerSecond * 100);
+  times[1] = TimespecOf(writeTime);
   return utimensat(AT_FDCWD, Native(path).c_str(), times, 0) == 0;
 }
 

@@ -10,23 +10,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_time_posix.h"
 #include "platform/native_path.h"
 #include "platform/text.h"
 
 namespace platform {
 
-namespace {
-
-// Seconds between 1601-01-01 and 1970-01-01, so times read the same as on Windows.
-constexpr uint64_t kEpochDifference = 11644473600ULL;
-
-}  // namespace
-
 bool GetPathInfo(const std::u16string& path, PathInfo* out) {
   struct stat st;
   if (stat(Native(path).c_str(), &st) != 0) return false;
   out->size = (uint64_t)st.st_size;
-  out->writeTime = ((uint64_t)st.st_mtim.tv_sec + kEpochDifference) * 10000000ULL + (uint64_t)st.st_mtim.tv_nsec / 100;
+  out->writeTime = FileTimeOf(st.st_mtim);
   out->isDirectory = S_ISDIR(st.st_mode);
   out->readOnly = (st.st_mode & S_IWUSR) == 0;
   return true;

@@ -191,6 +191,10 @@ class Stage:
             self.allowed[path] = {digest(old[path]) if path in old else None,
                                   digest(new[path]) if path in new else None}
 
+    def cache_file(self):
+        """The cache file's bytes, or None when there is none."""
+        return read_or_none(os.path.join(self.install, ".launcher", "win7_cache.txt"))
+
     def reset(self):
         shutil.rmtree(self.install, ignore_errors=True)
         shutil.copytree(self.base, self.install, symlinks=True)
@@ -213,7 +217,7 @@ class Stage:
             problems.append("unexpected file " + rel)
         if snapshot(self.scratch, self.install) != outside_before:
             problems.append("something outside the installation folder changed")
-        cache = read_or_none(os.path.join(self.install, ".launcher", "win7_cache.txt"))
+        cache = self.cache_file()
         if cache != cache_before:
             problems += cache_problems(cache or b"", self.install)
         return problems
@@ -229,7 +233,7 @@ class Stage:
         for rel in present:
             if rel.endswith(".crvdl") or rel.endswith(".tmp") or not rel.startswith(".launcher/"):
                 problems.append("left behind: " + rel)
-        cache = read_or_none(os.path.join(self.install, ".launcher", "win7_cache.txt")) or b""
+        cache = self.cache_file() or b""
         problems += cache_problems(cache, self.install)
         return problems
 
@@ -269,7 +273,7 @@ def run_whole(stage, runner, outside, emulator, from_start):
     for attempt in range(3):
         if from_start and attempt > 0:
             stage.reset()
-        cache_before = read_or_none(os.path.join(stage.install, ".launcher", "win7_cache.txt"))
+        cache_before = stage.cache_file()
         process = runner.start(stage.install, stage.url)
         process.started.wait(RUN_BOUND_SECONDS)
         active_from = time.monotonic()
@@ -298,7 +302,7 @@ def torture(stage, runner, kills, rng):
     runs = 0
     while done < kills and runs < 4 * kills + 10:  # most runs must be killed, or the kills land nowhere
         runs += 1
-        cache_before = read_or_none(os.path.join(stage.install, ".launcher", "win7_cache.txt"))
+        cache_before = stage.cache_file()
         process = runner.start(stage.install, stage.url)
         process.started.wait(RUN_BOUND_SECONDS)
         time.sleep(rng.uniform(0, active * 1.1))
@@ -310,7 +314,7 @@ def torture(stage, runner, kills, rng):
             if processes_on(stage.install):
                 problems.append("a process still runs on the folder after the kill")
             mid_download += any(rel.endswith(".crvdl") for rel in tree(stage.install))
-            cache_rewritten += read_or_none(os.path.join(stage.install, ".launcher", "win7_cache.txt")) != cache_before
+            cache_rewritten += stage.cache_file() != cache_before
             if problems and first_bad is None:
                 first_bad = "kill %d: %s" % (done, "; ".join(problems[:4]))
             continue

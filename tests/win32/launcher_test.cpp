@@ -136,6 +136,24 @@ bool PhotographHeld(driver::Window window, const std::string& name, const std::f
   return false;
 }
 
+// Polls done() every 50 ms until it holds or timeoutMs has passed; whether it held.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  for (int waited = 0; waited <= timeoutMs; waited += 50) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// Asks every launcher window still open to close, and waits up to waitMs for each to go.
+void CloseLauncherWindows(int waitMs) {
+  for (int i = 0; i < 3 && driver::CountWindowsOfClass(kClass) > 0; ++i) {
+    driver::Window window = driver::WaitForWindowOfClass(kClass, 0);
+    if (window) driver::PostClose(window);
+    driver::WaitUntilGone(window, waitMs);
+  }
+}
+
 // Bytes that do not compress, so that the gzip is as large as the file.
 std::string NoiseBytes(size_t size) {
   std::string bytes(size, '\0');
@@ -173,21 +191,11 @@ class LauncherTest : public ServerTest {
   void TearDown() override {
     for (driver::Program program : programs_) {
       uint32_t code = 0;
-      if (!driver::WaitForExit(program, 0, &code)) {
-        for (int i = 0; i < 3 && driver::CountWindowsOfClass(kClass) > 0; ++i) {
-          driver::Window window = driver::WaitForWindowOfClass(kClass, 0);
-          if (window) driver::PostClose(window);
-          driver::WaitUntilGone(window, 2000);
-        }
-      }
+      if (!driver::WaitForExit(program, 0, &code)) CloseLauncherWindows(2000);
       driver::EndProgram(program);
     }
     // A launcher started by another one (the self-update) is no program of ours to end.
-    for (int i = 0; i < 3 && driver::CountWindowsOfClass(kClass) > 0; ++i) {
-      driver::Window window = driver::WaitForWindowOfClass(kClass, 0);
-      if (window) driver::PostClose(window);
-      driver::WaitUntilGone(window, kWaitMs);
-    }
+    CloseLauncherWindows(kWaitMs);
     if (!published_.empty()) platform::RemoveTree(published_);
   }
 
@@ -237,13 +245,8 @@ class LauncherTest : public ServerTest {
 
   // Waits until the play button reads label and is (or is not) enabled.
   static bool WaitForButton(driver::Window play, std::u16string_view label, bool enabled, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 50) {
-      if (driver::Text(play) == label && driver::IsEnabled(play) == enabled) return true;
-      Sleep50();
-    }
-    return false;
+    return WaitUntil([&] { return driver::Text(play) == label && driver::IsEnabled(play) == enabled; }, timeoutMs);
   }
-  static void Sleep50() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 
   TempFolder temp_;
   std::string release_;
@@ -349,7 +352,7 @@ TEST_F(LauncherTest, FirstStartInstallsTheGameAndPlayStartsIt) {
                                                                          : "the launcher did not end");
   EXPECT_EQ(code, 0u);
   std::string recorded;
-  for (int i = 0; i < kWaitMs / 50 && !platform::PathExists(install + u"\\command-line.txt"); ++i) Sleep50();
+  WaitUntil([&] { return platform::PathExists(install + u"\\command-line.txt"); }, kWaitMs);
   recorded = ReadTestFile(install + u"\\command-line.txt");
   EXPECT_EQ(recorded, U8(install) + "\\Main.exe\n");
   std::string report = ReadTestFile(WorkFilePath(install, u"\\placa_video.txt"));
@@ -379,7 +382,7 @@ TEST_F(LauncherTest, AGameCopiedInIsVerifiedFirst) {
   ASSERT_NE(window, 0u);
   std::u16string logPath = WorkFilePath(install, kLogFileName);
   std::string manifestRead = U8(kLogManifest), verified = U8(kLogVerified);
-  for (int i = 0; i < kSessionMs / 50 && ReadTestFile(logPath).find(manifestRead) == std::string::npos; ++i) Sleep50();
+  WaitUntil([&] { return ReadTestFile(logPath).find(manifestRead) != std::string::npos; }, kSessionMs);
   ClientPicture shot;
   auto reading = [&] {
     std::string log = ReadTestFile(logPath);
@@ -423,7 +426,7 @@ TEST_F(LauncherTest, OneLauncherPerFolder) {
   driver::Window first = driver::WaitForWindowOfClass(kClass, kWaitMs);
   ASSERT_NE(first, 0u);
   driver::Minimise(first);
-  for (int i = 0; i < kWaitMs / 50 && !driver::IsMinimised(first); ++i) Sleep50();
+  WaitUntil([&] { return driver::IsMinimised(first); }, kWaitMs);
   ASSERT_TRUE(driver::IsMinimised(first));
 
   // The same folder in other letters: the second ends at once and brings the first back.
@@ -435,13 +438,13 @@ TEST_F(LauncherTest, OneLauncherPerFolder) {
   uint32_t code = 99;
   ASSERT_TRUE(driver::WaitForExit(second, kWaitMs, &code));
   EXPECT_EQ(code, 0u);
-  for (int i = 0; i < kWaitMs / 50 && driver::IsMinimised(first); ++i) Sleep50();
+  WaitUntil([&] { return !driver::IsMinimised(first); }, kWaitMs);
   EXPECT_FALSE(driver::IsMinimised(first));
   EXPECT_EQ(driver::CountWindowsOfClass(kClass), 1);
 
   // Another folder runs beside it.
   Start(PlaceLauncher(Folder(u"Dos")), Url());
-  for (int i = 0; i < kWaitMs / 50 && driver::CountWindowsOfClass(kClass) < 2; ++i) Sleep50();
+  WaitUntil([&] { return driver::CountWindowsOfClass(kClass) >= 2; }, kWaitMs);
   EXPECT_EQ(driver::CountWindowsOfClass(kClass), 2);
 }
 
@@ -517,7 +520,7 @@ TEST_F(LauncherTest, ADriverBelowOpenGl33AsksBeforeTheGameStarts) {
   uint32_t code = 99;
   ASSERT_TRUE(driver::WaitForExit(program, kWaitMs, &code));
   EXPECT_EQ(code, 0u);
-  for (int i = 0; i < kWaitMs / 50 && !platform::PathExists(install + u"\\command-line.txt"); ++i) Sleep50();
+  WaitUntil([&] { return platform::PathExists(install + u"\\command-line.txt"); }, kWaitMs);
   EXPECT_TRUE(platform::PathExists(install + u"\\command-line.txt"));
 }
 
@@ -529,7 +532,7 @@ TEST_F(LauncherTest, ClosingDuringADownloadAsksFirst) {
   driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
   ASSERT_NE(window, 0u);
   std::u16string partial = install + u"\\Data\\grande.bin.crvdl";
-  for (int i = 0; i < kSessionMs / 50 && !platform::PathExists(partial); ++i) Sleep50();
+  WaitUntil([&] { return platform::PathExists(partial); }, kSessionMs);
   ASSERT_TRUE(platform::PathExists(partial));
   ClientPicture shot;
   auto downloading = [&] { return !platform::PathExists(install + u"\\Data\\grande.bin"); };
@@ -546,7 +549,7 @@ TEST_F(LauncherTest, ClosingDuringADownloadAsksFirst) {
   EXPECT_TRUE(driver::WaitUntilGone(question, kWaitMs));
   platform::PathInfo before, after;
   ASSERT_TRUE(platform::GetPathInfo(partial, &before));
-  for (int i = 0; i < 40; ++i) Sleep50();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_TRUE(platform::GetPathInfo(partial, &after));
   EXPECT_GT(after.size, before.size) << "the download stopped";
   uint32_t code = 99;
