@@ -24,6 +24,16 @@ std::string TakeString(JsonValue& element, const char* key) {
   return std::string();
 }
 
+// The path as one log line can hold it: a control character (a line feed could forge a line of
+// its own) is shown as its picture, U+2400 onwards.
+std::u16string LoggablePath(const std::string& path) {
+  std::u16string text = Utf8ToWide(path);
+  for (char16_t& c : text) {
+    if (c < 0x20) c = (char16_t)(0x2400 + c);
+  }
+  return text;
+}
+
 }  // namespace
 
 void BuildManifest(JsonValue& root, const std::u16string& installFolder, Manifest* out) {
@@ -40,7 +50,11 @@ void BuildManifest(JsonValue& root, const std::u16string& installFolder, Manifes
     // The element's memory goes back as its entry is made, so the tree and the entries of a large
     // release never take their full room at once.
     element = JsonValue();
-    if (!ManifestPathToLocal(installFolder, entry.path, &entry.localPath)) continue;
+    // Left out on every system alike, and said so: a Linux run then shows what a Windows run does.
+    if (!ManifestPathToLocal(installFolder, entry.path, &entry.localPath)) {
+      LogLine(std::u16string(kLogUnusablePath) + LoggablePath(entry.path));
+      continue;
+    }
     if (entry.sha256.size() != kDigestTextLength) continue;
     // A second entry for one path would send two download workers to the same target and its one
     // temporary file; the first entry is the one that counts.

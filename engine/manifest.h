@@ -28,7 +28,8 @@ bool IsUsableManifestRoot(const JsonValue& root);
 // The manifest's version cut to 32 bits, as it is logged, shown and saved.
 int32_t ManifestVersion(const JsonValue& root);
 
-// Never fails: an element without a safe path or a 64-character "sha256" is dropped silently; a
-// later element for a path already listed is dropped with a log line. The elements of root's
+// Never fails: an element whose path cannot be installed (ManifestPathToLocal) is dropped with a
+// log line, one without a 64-character "sha256" silently; a later element for a path already
+// listed is dropped with a log line. The elements of root's
 // "files" array are emptied on the way; the rest of root (its "delete" list) is left as it was.
 void BuildManifest(JsonValue& root, const std::u16string& installFolder, Manifest* out);

@@ -52,3 +52,6 @@ inline constexpr std::u16string_view kLogDoneDownloaded = u", bajados ";
 inline constexpr std::u16string_view kLogDoneDeleted = u", borrados ";
 // Followed by the manifest path; the later entries of a path listed twice are left out.
 inline constexpr std::u16string_view kLogDuplicatePath = u"manifest: ruta repetida, se usa la primera: ";
+// Followed by the manifest path; an entry whose path cannot be installed in the folder (one that
+// would leave it, or a name Windows cannot hold) is left out.
+inline constexpr std::u16string_view kLogUnusablePath = u"manifest: ruta que no se puede instalar, se omite: ";

@@ -17,7 +17,8 @@ namespace {
 const std::u16string kFolder = u"\\fuzz\\QELD";
 
 // What a local path accepted for the folder must look like: the folder, then segments that are
-// never empty, "." or "..", name no Windows device, and hold no separator, colon or NUL.
+// never empty, "." or "..", and are names Windows can hold: no device name, no trailing dot or
+// space, no separator, colon, NUL or other character Windows refuses.
 void CheckLocalPath(const std::u16string& local) {
   if (local.compare(0, kFolder.size(), kFolder) != 0) std::abort();
   std::u16string_view rest = std::u16string_view(local).substr(kFolder.size());
@@ -29,7 +30,7 @@ void CheckLocalPath(const std::u16string& local) {
     std::u16string_view segment = rest.substr(0, end);
     if (segment.empty() || segment == u"." || segment == u"..") std::abort();
     if (segment.find_first_of(std::u16string_view(u"/:\0", 3)) != std::u16string_view::npos) std::abort();
-    if (IsReservedDeviceName(WideToUtf8(segment))) std::abort();
+    if (WindowsNameFaultOf(WideToUtf8(segment)) != WindowsNameFault::None) std::abort();
     rest.remove_prefix(segment.size());
   }
 }

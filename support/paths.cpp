@@ -25,6 +25,18 @@ bool IsReservedDeviceName(std::string_view name) {
   return false;
 }
 
+WindowsNameFault WindowsNameFaultOf(std::string_view name) {
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '/' || c == '\\' || c == '|' || c == '?' ||
+        c == '*') {
+      return WindowsNameFault::ForbiddenCharacter;
+    }
+  }
+  if (!name.empty() && (name.back() == '.' || name.back() == ' ')) return WindowsNameFault::TrailingDotOrSpace;
+  if (IsReservedDeviceName(name)) return WindowsNameFault::ReservedDevice;
+  return WindowsNameFault::None;
+}
+
 bool ManifestPathToLocal(std::u16string_view installFolder, std::string_view manifestPath, std::u16string* out) {
   if (manifestPath.empty() || manifestPath.front() == '/') return false;
   // A NUL byte would cut the name short at the system call, so "Main.exe\0x" would reach Main.exe.
@@ -34,7 +46,8 @@ bool ManifestPathToLocal(std::u16string_view installFolder, std::string_view man
   for (;;) {
     size_t slash = manifestPath.find('/', start);
     std::string_view segment = manifestPath.substr(start, slash == std::string_view::npos ? slash : slash - start);
-    if (segment.empty() || segment == "." || segment == ".." || IsReservedDeviceName(segment)) return false;
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (WindowsNameFaultOf(segment) != WindowsNameFault::None) return false;
     out->push_back(u'\\');
     out->append(Utf8ToWide(segment));
     if (slash == std::string_view::npos) return true;

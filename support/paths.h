@@ -7,10 +7,22 @@
 
 // Builds folder + "\" + segment for each "/"-separated segment. False for anything that could
 // leave the folder: empty path, leading "/", any backslash, colon or NUL byte, an empty, "." or ".."
-// segment; and for a segment that names a Windows device (IsReservedDeviceName), which would reach
-// the device, or with a "\\?\" path make a file that Windows' own tools cannot remove.
+// segment; and for a segment that is not a name Windows can hold (WindowsNameFaultOf): a device
+// name would reach the device; through a "\\?\" path a trailing dot or space makes a file that
+// Windows' own tools cannot remove, and a character Windows refuses makes no file at all, so the
+// entry would fail every session. The rule is the same on every system, so that what a Linux run
+// installs is what a Windows run installs.
 // On false the output may hold a partial path.
 bool ManifestPathToLocal(std::u16string_view installFolder, std::string_view manifestPath, std::u16string* out);
+
+// Why one file or folder name (UTF-8) is not one Windows can hold, in the order checked.
+enum class WindowsNameFault {
+  None,
+  ForbiddenCharacter,  // < > : " / \ | ? * or a control character (below U+0020)
+  TrailingDotOrSpace,  // Windows trims them, so the name would reach another file
+  ReservedDevice,      // IsReservedDeviceName
+};
+WindowsNameFault WindowsNameFaultOf(std::string_view name);
 
 // True for a name Windows keeps for a device, in any letter case and with any extension: CON, PRN,
 // AUX, NUL, COM1 to COM9 and LPT1 to LPT9 (also with the superscript digits ¹ ² ³).

@@ -63,6 +63,33 @@ TEST(Manifest, DropsUnsafePathsAndBadDigests) {
   EXPECT_EQ(m.listedPaths.count("../x"), 0u);
 }
 
+// Each dropped path leaves a line in the log, so that a Linux run shows what a Windows run drops.
+TEST(Manifest, LogsEveryPathItCannotInstall) {
+  TempFolder folder;
+  ASSERT_TRUE(platform::CreateFolder(WorkFolderPath(folder.path())));
+  LogOpen(folder.path());
+  const char* dropped[] = {"../x", "Data/CON.txt", "Data/.../x", "Data/weird..name.", "Data/a ", "Data/a?b", "Data/a*b"};
+  std::string files;
+  for (const char* p : dropped) files += Entry(p) + ",";
+  files += Entry("Data/a\\u0001b") + ",";
+  files += Entry("Data/x\\r\\n00:00:00.000 listo") + ",";
+  files += Entry("Data/ok.bin");
+  Manifest m;
+  JsonValue root = Parse(R"({"files":[)" + files + "]}");
+  BuildManifest(root, u"C:\\G", &m);
+  ASSERT_EQ(m.entries.size(), 1u);
+  EXPECT_EQ(m.entries[0].path, "Data/ok.bin");
+  std::string log = ReadTestFile(WorkFilePath(folder.path(), kLogFileName));
+  for (const char* p : dropped) {
+    EXPECT_NE(log.find(WideToUtf8(kLogUnusablePath) + p + "\r\n"), std::string::npos) << p << "\n" << log;
+  }
+  // A control character is shown as its picture, so it cannot break the line.
+  EXPECT_NE(log.find(WideToUtf8(kLogUnusablePath) + "Data/a\u2401b\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(WideToUtf8(kLogUnusablePath) + "Data/x\u240d\u240a00:00:00.000 listo\r\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("ok.bin"), std::string::npos) << log;
+}
+
 TEST(Manifest, VersionDefaultsAndWrapsTo32Bits) {
   EXPECT_EQ(ManifestVersion(Parse(R"({"files":[]})")), 0);
   EXPECT_EQ(ManifestVersion(Parse(R"({"files":[],"version":"3"})")), 0);

@@ -16,8 +16,9 @@ TEST(ManifestPathToLocal, MapsSafePathsAndRejectsTheRest) {
   } cases[] = {
       {"Data/Sub/x.bin", true, u"C:\\Game\\Data\\Sub\\x.bin"},
       {"x", true, u"C:\\Game\\x"},
-      {"Data/.../x", true, u"C:\\Game\\Data\\...\\x"},
+      {"Data/...x", true, u"C:\\Game\\Data\\...x"},
       {"Data/..x", true, u"C:\\Game\\Data\\..x"},
+      {"Data/x.y z/.hidden", true, u"C:\\Game\\Data\\x.y z\\.hidden"},
       {"Mapa ñ/a b.txt", true, u"C:\\Game\\Mapa \u00f1\\a b.txt"},
       {"", false, nullptr},
       {"/Data/x", false, nullptr},
@@ -41,6 +42,19 @@ TEST(ManifestPathToLocal, MapsSafePathsAndRejectsTheRest) {
       {"Data/CONSOLA.txt", true, u"C:\\Game\\Data\\CONSOLA.txt"},
       {"COM0", true, u"C:\\Game\\COM0"},
       {"Data/x.nul", true, u"C:\\Game\\Data\\x.nul"},
+      // Names Windows trims or refuses: such an entry could never be installed there.
+      {"Data/.../x", false, nullptr},
+      {"Data/weird..name.", false, nullptr},
+      {"Data/a ", false, nullptr},
+      {"dir./x", false, nullptr},
+      {"Data/a<b", false, nullptr},
+      {"Data/a>b", false, nullptr},
+      {"Data/a\"b", false, nullptr},
+      {"Data/a|b", false, nullptr},
+      {"Data/a?b", false, nullptr},
+      {"Data/a*b", false, nullptr},
+      {"Data/tab\tname", false, nullptr},
+      {"Data/x\x1f/y", false, nullptr},
   };
   for (const Case& c : cases) {
     std::u16string out;

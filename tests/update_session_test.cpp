@@ -260,6 +260,39 @@ TEST_F(UpdateSessionTest, AFileTheServerDoesNotHaveFailsTheSessionAndKeepsTheOth
   EXPECT_FALSE(platform::PathExists(Installed("Data/falta ñ.bin")));
 }
 
+// A manifest made by other means than the publisher may name a file Windows cannot hold (here a
+// name ending in a dot, whose gzip the server does have). The entry is left out and logged on
+// every system, and the session installs the rest and ends up to date.
+TEST_F(UpdateSessionTest, AnEntryWindowsCannotHoldIsLeftOutAndTheRestInstalled) {
+  Put("Main.exe", GameBytes(20000, 1));
+  Put("Data/mapa.map", GameBytes(30000, 2));
+  Publish(2);
+  const std::string odd = "Data/raro..nombre.";
+  const std::string bytes = GameBytes(30000, 2);
+  std::string gz = ReadTestFile(PublishedGzipPath(published_, "Data/mapa.map"));
+  WriteTestFile(published_ + u"\\files\\Data\\raro..nombre..gz", gz);
+  std::u16string manifestPath = published_ + u"\\manifest.json";
+  std::string manifest = ReadTestFile(manifestPath);
+  const std::string listStart = "\"files\":[\n";
+  size_t list = manifest.find(listStart);
+  ASSERT_NE(list, std::string::npos) << manifest;
+  manifest.insert(list + listStart.size(), "{\"path\":\"" + odd + "\",\"sha256\":\"" + Digest(bytes) + "\",\"size\":" +
+                                std::to_string(bytes.size()) + ",\"csize\":" + std::to_string(gz.size()) + "},\n");
+  WriteTestFile(manifestPath, manifest);
+
+  Run(NginxUrl());
+  ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+  EXPECT_EQ(board_.filesTotal.load(), (int32_t)files_.size());
+  ExpectInstalled();
+  std::map<std::string, std::u16string> tree;
+  ListTree(Install(), "", &tree);
+  for (const auto& [path, local] : tree) {
+    EXPECT_TRUE(files_.count(path) || path.compare(0, 10, ".launcher/") == 0) << path;
+  }
+  EXPECT_NE(Log().find(U8(kLogUnusablePath) + odd + "\r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("manifest v2, 3 archivos\r\n"), std::string::npos) << Log();
+}
+
 // Bodies that decode wrongly, each in its own file; every worker gives up on its own file.
 TEST_F(UpdateSessionTest, DamagedDownloadsAreRefused) {
   Put("corrupt.bin", GameBytes(20000, 1));

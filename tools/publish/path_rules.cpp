@@ -40,30 +40,35 @@ std::string FoldCase(std::string_view path) {
 }
 
 std::string WindowsNameProblem(std::string_view name) {
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*' || c == '\\') {
-      return publish_text::kForbiddenCharacter;
-    }
+  switch (WindowsNameFaultOf(name)) {
+    case WindowsNameFault::None: break;
+    case WindowsNameFault::ForbiddenCharacter: return publish_text::kForbiddenCharacter;
+    case WindowsNameFault::TrailingDotOrSpace: return publish_text::kTrailingDotOrSpace;
+    case WindowsNameFault::ReservedDevice: return publish_text::kReservedName;
   }
-  if (!name.empty() && (name.back() == '.' || name.back() == ' ')) return publish_text::kTrailingDotOrSpace;
-  if (IsReservedDeviceName(name)) return publish_text::kReservedName;
   return std::string();
 }
 
 std::string InstallProblem(std::string_view path) {
   std::u16string local;
-  bool installable = ManifestPathToLocal(u"C:", path, &local);
-  size_t start = 0;
-  for (;;) {
-    size_t slash = path.find('/', start);
-    std::string_view segment = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
-    // The launcher drops a device name too; the more precise reason is the one worth reading.
-    std::string problem = WindowsNameProblem(segment);
-    if (!problem.empty() && (installable || IsReservedDeviceName(segment))) return problem;
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
+  if (ManifestPathToLocal(u"C:", path, &local)) return std::string();
+  // The launcher drops the path. A backslash or colon anywhere, or an empty, "." or ".." segment,
+  // breaks its own path rules; otherwise a name breaks Windows' rules, and naming which one is
+  // the reason worth reading.
+  if (path.find_first_of("\\:") == std::string_view::npos) {
+    size_t start = 0;
+    for (;;) {
+      size_t slash = path.find('/', start);
+      std::string_view segment = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+      if (!segment.empty() && segment != "." && segment != "..") {
+        std::string problem = WindowsNameProblem(segment);
+        if (!problem.empty()) return problem;
+      }
+      if (slash == std::string_view::npos) break;
+      start = slash + 1;
+    }
   }
-  return installable ? std::string() : publish_text::kDroppedPath;
+  return publish_text::kDroppedPath;
 }
 
 std::vector<PathProblem> FindNameClashes(const std::vector<std::string>& paths) {
