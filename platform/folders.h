@@ -20,7 +20,7 @@ struct FolderEntry {
 
 // Every entry but "." and "..", in the order the system gives them. Links to folders and
 // junctions count as Other so that a walk never loops. False when the folder cannot be read
-// (reason in LastErrorCode()).
+// (reason in LastErrorCode()); *out then keeps the entries read before the failure.
 bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* out);
 
 // Absolute, backslash separated, without "." or ".." segments or a trailing separator.

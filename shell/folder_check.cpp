@@ -34,10 +34,11 @@ bool CountsAsForeign(std::u16string_view name, std::u16string_view launcherName)
   return true;
 }
 
-bool FolderCheckAsks(const std::u16string& installDir, const std::u16string& launcherPath) {
+bool FolderCheckAsks(const std::u16string& installDir, const std::u16string& launcherPath, FolderLister list) {
   if (platform::PathExists(GamePath(installDir))) return false;
   std::vector<platform::FolderEntry> entries;
-  if (!platform::ListFolder(installDir, &entries)) return false;
+  // A listing that breaks off still saw what it read: a crowded folder is no less crowded for it.
+  list(installDir, &entries);
   size_t slash = launcherPath.find_last_of(u'\\');
   std::u16string_view launcherName(launcherPath);
   if (slash != std::u16string::npos) launcherName = launcherName.substr(slash + 1);

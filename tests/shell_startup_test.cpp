@@ -107,6 +107,23 @@ TEST(FolderCheck, CrowdedFolders) {
             "C:\\QELD Corvane.\n\n\u00bfDescargar ac\u00e1 igual?");
 }
 
+// A listing that breaks off after the fourth foreign entry: what it read still makes the folder
+// crowded.
+bool ListFourThenFail(const std::u16string&, std::vector<platform::FolderEntry>* out) {
+  for (const char16_t* name : {u"launcher.exe", u"foto.jpg", u"notas.txt", u"Fotos", u"juego viejo"}) {
+    platform::FolderEntry entry;
+    entry.name = name;
+    out->push_back(entry);
+  }
+  return false;
+}
+
+TEST(FolderCheck, AListingThatFailsPartWayCountsWhatItRead) {
+  TempFolder folder;
+  std::u16string launcher = folder.Child(u"launcher.exe");
+  EXPECT_TRUE(FolderCheckAsks(folder.path(), launcher, ListFourThenFail));
+}
+
 TEST(GraphicsCheck, VersionsAndQuestions) {
   struct Case {
     const char* version;
