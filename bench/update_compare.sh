@@ -161,7 +161,8 @@ scripted_pipeline() { # scheme
 }
 corvane_update() { # scheme, dest, [time -v log]
   local scheme=$1 dest=$2 start port
-  local client=("$corvane" update --dir "$dest")
+  # The generated game has no Main.exe, so an installed copy is a folder the update would ask about.
+  local client=("$corvane" update --dir "$dest" --yes)
   port=${ports[0]}
   if [ "$scheme" = https ]; then
     port=${ports[1]}

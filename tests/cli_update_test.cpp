@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "engine/update_session.h"
 #include "helpers/captured_output.h"
 #include "helpers/temp_folder.h"
 #include "helpers/test_servers.h"
+#include "platform/files.h"
+#include "shell/folder_check.h"
 #include "support/text.h"
 
 namespace {
@@ -25,12 +28,84 @@ TEST(UpdateCommand, CommandLine) {
       {{"--dir", ""}, 2, false},
       {{"--folder", "x"}, 2, false},
       {{"--dir", "a", "b"}, 2, false},
+      {{"--yes", "--yes"}, 2, false},
+      {{"--dir", "a", "--dir", "b"}, 2, false},
+      {{"--yes", "--dir"}, 2, false},
+      {{"--help", "--yes"}, 2, false},
   };
   for (const Case& c : cases) {
     CapturedOutput streams;
-    EXPECT_EQ(RunUpdateCommand(c.arguments, streams.out(), streams.err()), c.code) << c.arguments[0];
+    EXPECT_EQ(RunUpdateCommand(c.arguments, {}, streams.out(), streams.err()), c.code) << c.arguments[0];
     EXPECT_EQ(c.usageOnOut ? streams.OutText() : streams.ErrText(), kUpdateUsage);
   }
+}
+
+// A folder of someone's files where the game is not installed: the window would ask before
+// downloading into it, and so does the console, or it refuses when nobody can answer.
+TEST(UpdateCommand, AsksBeforeDownloadingIntoACrowdedFolder) {
+  TempFolder folder;
+  std::u16string answers = folder.Child(u"answers.txt");
+  std::u16string user = folder.Child(u"usuario");
+  const std::map<std::u16string, std::string> own = {
+      {u"README.txt", "mío"}, {u"config.ini", "[mío]"}, {u"notas.txt", "notas"}, {u"fotos\\playa.jpg", "jpg"}};
+  for (const auto& [name, bytes] : own) WriteTestFile(user + u"\\" + name, bytes);
+  std::string question = WideToUtf8(CrowdedFolderQuestion(user));
+  struct Case {
+    const char* name;
+    bool yes;
+    bool terminal;
+    const char* typed;  // nullptr: nothing at all, the input ends
+    bool goesOn;
+  } cases[] = {
+      {"no terminal", false, false, "s\n", false},
+      {"no terminal, --yes", true, false, nullptr, true},
+      {"answered no", false, true, "n\n", false},
+      {"answered with Enter", false, true, "\n", false},
+      {"input ended", false, true, nullptr, false},
+      {"answered sí", false, true, " Sí\n", true},
+      {"answered y", false, true, "y\n", true},
+      {"--yes on a terminal", true, true, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteTestFile(answers, c.typed ? c.typed : "");
+    FILE* in = platform::OpenStream(answers, "rb");
+    ASSERT_NE(in, nullptr);
+    CapturedOutput streams;
+    EXPECT_EQ(MayUpdateFolder(user, c.yes, {in, c.terminal}, streams.err()), c.goesOn);
+    fclose(in);
+    std::string shown = streams.ErrText();
+    bool asked = c.terminal && !c.yes;
+    EXPECT_EQ(shown.find(question + " [s/N] ") != std::string::npos, asked) << shown;
+    EXPECT_EQ(shown.find("No se descargó nada") != std::string::npos, !c.goesOn) << shown;
+    if (!c.terminal && !c.yes) {
+      EXPECT_NE(shown.find("--yes"), std::string::npos) << shown;
+    }
+  }
+
+  // The whole command stops before the session: nothing of the user's is touched, nothing is made.
+  for (bool terminal : {false, true}) {
+    WriteTestFile(answers, "no\n");
+    FILE* in = platform::OpenStream(answers, "rb");
+    ASSERT_NE(in, nullptr);
+    CapturedOutput streams;
+    EXPECT_EQ(RunUpdateCommand({"--dir", WideToUtf8(user)}, {in, terminal}, streams.out(), streams.err()), kUpdateFailed);
+    fclose(in);
+    EXPECT_EQ(streams.OutText(), "");
+    EXPECT_FALSE(platform::PathExists(user + u"\\.launcher"));
+    for (const auto& [name, bytes] : own) EXPECT_EQ(ReadTestFile(user + u"\\" + name), bytes);
+  }
+
+  // The game installed, or no more than a few other things: nothing to ask.
+  WriteTestFile(user + u"\\Main.exe", "juego");
+  CapturedOutput installed;
+  EXPECT_TRUE(MayUpdateFolder(user, false, {}, installed.err()));
+  EXPECT_EQ(installed.ErrText(), "");
+  std::u16string fresh = folder.Child(u"nuevo");
+  for (const char16_t* name : {u"LEEME.txt", u"a.txt", u"b.txt", u"c.txt"}) WriteTestFile(fresh + u"\\" + name, "");
+  CapturedOutput few;
+  EXPECT_TRUE(MayUpdateFolder(fresh, false, {}, few.err()));
+  EXPECT_EQ(few.ErrText(), "");
 }
 
 class UpdateConsoleTest : public ServerTest {

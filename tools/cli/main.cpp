@@ -13,9 +13,12 @@ namespace {
 constexpr char kUsage[] =
     "uso: corvane COMANDO [OPCIONES]\n"
     "\n"
-    "  update [--dir CARPETA]                   pone al día la instalación (por omisión la carpeta\n"
+    "  update [--dir CARPETA] [--yes]           pone al día la instalación (por omisión la carpeta\n"
     "                                           actual) desde el servidor de actualizaciones;\n"
-    "                                           CORVANE_UPDATE_URL elige otro servidor\n"
+    "                                           CORVANE_UPDATE_URL elige otro servidor. Si la\n"
+    "                                           carpeta tiene otras cosas y no tiene el juego,\n"
+    "                                           pregunta antes (sin terminal, no descarga salvo\n"
+    "                                           con --yes)\n"
     "  check --manifest ARCHIVO --folder CARPETA  compara una instalación con una lista de archivos\n"
     "                                           y dice qué habría que descargar, sin cambiar nada\n"
     "  --help                                   muestra esta ayuda\n"
@@ -38,7 +41,7 @@ int main(int argc, char** argv) {
   }
   if (command == "check") return RunCheckCommand(arguments, stdout, stderr);
   if (command == "update") {
-    int code = RunUpdateCommand(arguments, stdout, stderr);
+    int code = RunUpdateCommand(arguments, {stdin, platform::IsTerminal(stdin)}, stdout, stderr);
     // A session that did not stop in time is left running; the process must not run its exit
     // handlers under it.
     if (UpdateSessionRunning()) {

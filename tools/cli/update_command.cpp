@@ -6,7 +6,9 @@
 #include "platform/console_program.h"
 #include "platform/folders.h"
 #include "platform/interrupt.h"
+#include "shell/folder_check.h"
 #include "support/text.h"
+#include "tools/cli/cli_messages.h"
 #include "tools/cli/console_progress.h"
 
 namespace {
@@ -24,6 +26,12 @@ uint32_t TickNow() {
 
 std::u16string StatusOrError(StatusBoard& board, UpdatePhase phase) {
   return phase == UpdatePhase::Failed ? GetError(board) : GetStatus(board);
+}
+
+// "s", "sí", "si" or "y"/"yes", in any case, with spaces around; anything else, or nothing, is No.
+bool IsYes(const char* line) {
+  while (*line == ' ' || *line == '\t') ++line;
+  return *line == 's' || *line == 'S' || *line == 'y' || *line == 'Y';
 }
 
 }  // namespace
@@ -57,20 +65,48 @@ int RunUpdateSessionOnConsole(const UpdateSessionParams& params, bool (*stopRequ
   }
 }
 
-int RunUpdateCommand(const std::vector<std::string>& arguments, FILE* out, FILE* err) {
-  std::string folder = ".";
+bool MayUpdateFolder(const std::u16string& folder, bool yes, ConsoleInput input, FILE* err) {
+  // No launcher lives in the folder: this program runs from elsewhere.
+  if (yes || !FolderCheckAsks(folder, u"")) return true;
+  if (!input.terminal || !input.in) {
+    fprintf(err, cli_text::kCrowdedFolderRefused, WideToUtf8(folder).c_str());
+    return false;
+  }
+  fprintf(err, "%s%s", WideToUtf8(CrowdedFolderQuestion(folder)).c_str(), cli_text::kAnswerYesNo);
+  fflush(err);
+  char answer[64];
+  if (fgets(answer, sizeof answer, input.in) && IsYes(answer)) return true;
+  fputs(cli_text::kCrowdedFolderDeclined, err);
+  return false;
+}
+
+int RunUpdateCommand(const std::vector<std::string>& arguments, ConsoleInput input, FILE* out, FILE* err) {
   if (arguments.size() == 1 && arguments[0] == "--help") {
     fputs(kUpdateUsage, out);
     return kUpdateUpToDate;
   }
-  if (arguments.size() == 2 && arguments[0] == "--dir" && !arguments[1].empty()) {
-    folder = arguments[1];
-  } else if (!arguments.empty()) {
+  std::string folder = ".";
+  bool haveFolder = false;
+  bool yes = false;
+  bool understood = true;
+  for (size_t i = 0; i < arguments.size() && understood; ++i) {
+    if (arguments[i] == "--yes" && !yes) {
+      yes = true;
+    } else if (arguments[i] == "--dir" && !haveFolder && i + 1 < arguments.size() && !arguments[i + 1].empty()) {
+      folder = arguments[++i];
+      haveFolder = true;
+    } else {
+      understood = false;
+    }
+  }
+  if (!understood) {
     fputs(kUpdateUsage, err);
     return kUpdateUsageError;
   }
+  std::u16string installDir = platform::AbsolutePath(Utf8ToWide(folder));
+  if (!MayUpdateFolder(installDir, yes, input, err)) return kUpdateFailed;
   // No launcher path: this program never replaces itself with the published launcher.
-  UpdateSessionParams params = DefaultSessionParams(platform::AbsolutePath(Utf8ToWide(folder)), u"");
+  UpdateSessionParams params = DefaultSessionParams(installDir, u"");
   platform::WatchInterrupts();
   return RunUpdateSessionOnConsole(params, platform::InterruptRequested, out, err);
 }

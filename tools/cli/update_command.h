@@ -8,16 +8,31 @@
 
 #include "engine/session_records.h"
 
-inline constexpr char kUpdateUsage[] = "uso: corvane update [--dir CARPETA]\n";
+inline constexpr char kUpdateUsage[] = "uso: corvane update [--dir CARPETA] [--yes]\n";
 
 inline constexpr int kUpdateUpToDate = 0;
 inline constexpr int kUpdateFailed = 1;
 inline constexpr int kUpdateUsageError = 2;
 inline constexpr int kUpdateInterrupted = 130;
 
+// Where a question to the person at the console is answered: one line read from in, which only a
+// terminal can give.
+struct ConsoleInput {
+  FILE* in = nullptr;
+  bool terminal = false;
+};
+
 // The folder is the current one unless --dir names another; the base URL comes from
-// CORVANE_UPDATE_URL or the build's default. Ctrl+C asks the session to stop.
-int RunUpdateCommand(const std::vector<std::string>& arguments, FILE* out, FILE* err);
+// CORVANE_UPDATE_URL or the build's default. A folder the window would ask about (the game not
+// installed, other things in it) is asked about on a terminal and refused elsewhere, unless --yes
+// is given; a refusal or a No ends with kUpdateFailed before anything is written. Ctrl+C asks the
+// session to stop.
+int RunUpdateCommand(const std::vector<std::string>& arguments, ConsoleInput input, FILE* out, FILE* err);
+
+// The crowded-folder check of the window, on the console: true to go on. yes answers the question
+// beforehand; otherwise it is asked on err and answered from input, and without a terminal the
+// answer is No. What was decided is said on err.
+bool MayUpdateFolder(const std::u16string& folder, bool yes, ConsoleInput input, FILE* err);
 
 // One session with the given record, shown on out every 150 ms; stopRequested is polled as often
 // and, once true, cancels the session, which gets at most 4 s to end. Exit codes as above.
