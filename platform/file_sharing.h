@@ -16,6 +16,11 @@ bool MarkReadOnly(const std::u16string& path);
 // power cut can leave a file: the time of the last write, with other bytes than were written.
 bool SetWriteTime(const std::u16string& path, uint64_t writeTime);
 
+// Makes link a symbolic link to the file target, as a developer may leave one in a master copy.
+// False when the system refuses (Windows grants it to administrators and, from Windows 10, in
+// developer mode).
+bool MakeFileLink(const std::u16string& link, const std::u16string& target);
+
 // Holds a file open for reading and writing without sharing it with anyone.
 class UnsharedFile {
  public:

@@ -27,6 +27,10 @@ bool SetWriteTime(const std::u16string& path, uint64_t writeTime) {
   return utimensat(AT_FDCWD, Native(path).c_str(), times, 0) == 0;
 }
 
+bool MakeFileLink(const std::u16string& link, const std::u16string& target) {
+  return symlink(Native(target).c_str(), Native(link).c_str()) == 0;
+}
+
 UnsharedFile::~UnsharedFile() { Close(); }
 
 bool UnsharedFile::Open(const std::u16string& path) {

@@ -26,6 +26,14 @@ bool SetWriteTime(const std::u16string& path, uint64_t writeTime) {
   return ok;
 }
 
+bool MakeFileLink(const std::u16string& link, const std::u16string& target) {
+  // Windows 10 in developer mode makes links without privileges only when asked to; earlier
+  // versions refuse the flag.
+  constexpr DWORD kUnprivileged = 0x2;
+  if (CreateSymbolicLinkW(W(link), W(target), kUnprivileged)) return true;
+  return CreateSymbolicLinkW(W(link), W(target), 0) != 0;
+}
+
 UnsharedFile::~UnsharedFile() { Close(); }
 
 bool UnsharedFile::Open(const std::u16string& path) {

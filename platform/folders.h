@@ -16,6 +16,9 @@ struct FolderEntry {
   // False when the system's name has no exact UTF-16 form (bytes that are not UTF-8, a lone
   // surrogate): such an entry cannot be named again through the converted name.
   bool exactName = true;
+  // A File reached through a link (on Windows, any reparse point): its bytes may lie anywhere,
+  // and FinalPath says where.
+  bool link = false;
 };
 
 // Every entry but "." and "..", in the order the system gives them. Links to folders and
@@ -25,5 +28,10 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* out);
 
 // Absolute, backslash separated, without "." or ".." segments or a trailing separator.
 std::u16string AbsolutePath(const std::u16string& path);
+
+// The absolute path of what path finally names, every link on the way followed, in the same form
+// for every path of one system, so that two of them compare as text. False when a link leads
+// nowhere or the path cannot be opened.
+bool FinalPath(const std::u16string& path, std::u16string* out);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "platform/native_path.h"
 #include "platform/text.h"
@@ -14,12 +15,13 @@ namespace platform {
 
 namespace {
 
-FolderEntryKind KindOf(const std::string& path, uint64_t* size) {
+FolderEntryKind KindOf(const std::string& path, uint64_t* size, bool* link) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return FolderEntryKind::Other;
   if (S_ISDIR(st.st_mode)) return FolderEntryKind::Folder;
-  // A link to a regular file publishes the file it points to; a link to a folder could loop.
-  if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) return FolderEntryKind::Other;
+  // A link to a regular file stands for the file it points to; a link to a folder could loop.
+  *link = S_ISLNK(st.st_mode);
+  if (*link && stat(path.c_str(), &st) != 0) return FolderEntryKind::Other;
   if (!S_ISREG(st.st_mode)) return FolderEntryKind::Other;
   *size = (uint64_t)st.st_size;
   return FolderEntryKind::File;
@@ -38,7 +40,7 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* out) {
     FolderEntry entry;
     entry.name = Utf8ToUtf16(name.data(), name.size());
     entry.exactName = Utf16ToUtf8(entry.name.data(), entry.name.size()) == name;
-    entry.kind = KindOf(native + "/" + name, &entry.size);
+    entry.kind = KindOf(native + "/" + name, &entry.size, &entry.link);
     out->push_back(std::move(entry));
     errno = 0;
   }
@@ -46,6 +48,18 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* out) {
   closedir(dir);
   errno = error;
   return error == 0;
+}
+
+bool FinalPath(const std::u16string& path, std::u16string* out) {
+  char* resolved = realpath(Native(path).c_str(), nullptr);
+  if (!resolved) return false;
+  std::string text = resolved;
+  free(resolved);
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  *out = Utf8ToUtf16(text.data(), text.size());
+  return true;
 }
 
 std::u16string AbsolutePath(const std::u16string& path) {

@@ -41,6 +41,7 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* out) {
       entry.kind = reparse ? FolderEntryKind::Other : FolderEntryKind::Folder;
     } else {
       entry.kind = FolderEntryKind::File;
+      entry.link = reparse;
       entry.size = ((uint64_t)found.nFileSizeHigh << 32) | found.nFileSizeLow;
     }
     out->push_back(std::move(entry));
@@ -49,6 +50,36 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* out) {
   FindClose(search);
   SetLastError(error);
   return error == ERROR_NO_MORE_FILES;
+}
+
+bool FinalPath(const std::u16string& path, std::u16string* out) {
+  // No access is asked for: the handle only names the file. Backup semantics lets it name a folder.
+  HANDLE h = CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  std::u16string name(MAX_PATH, u'\0');
+  DWORD n = 0;
+  for (;;) {
+    n = GetFinalPathNameByHandleW(h, reinterpret_cast<wchar_t*>(name.data()), (DWORD)name.size(),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n < name.size()) break;
+    name.resize(n);  // n counts the terminator when the buffer was too small
+  }
+  DWORD error = GetLastError();
+  CloseHandle(h);
+  if (n == 0) {
+    SetLastError(error);
+    return false;
+  }
+  name.resize(n);
+  // The answer comes in the "\\?\" form; the plain one is what the rest of the code holds.
+  if (name.compare(0, 8, u"\\\\?\\UNC\\") == 0) {
+    name = u"\\" + name.substr(7);
+  } else if (name.compare(0, 4, u"\\\\?\\") == 0) {
+    name = name.substr(4);
+  }
+  *out = name;
+  return true;
 }
 
 std::u16string AbsolutePath(const std::u16string& path) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "helpers/captured_output.h"
+#include "helpers/game_bytes.h"
 #include "helpers/gunzip.h"
 #include "pipeline/sha256.h"
 #include "support/json.h"
@@ -18,6 +19,7 @@
 #include "tools/publish/path_rules.h"
 #include "tools/publish/publish_command.h"
 #include "tools/publish/publish_messages.h"
+#include "tools/publish/windows_executable.h"
 
 namespace {
 
@@ -251,6 +253,59 @@ TEST(PublishGzip, BytesAreTheSameOnEveryTarget) {
   EXPECT_EQ(gz.size(), 2596u);
 }
 
+TEST(PublishExclude, TheLaunchersWorkingFilesAreAlwaysLeftOut) {
+  struct Case {
+    const char* path;
+    bool left;
+  } cases[] = {
+      {".launcher", true},
+      {".launcher/win7_cache.txt", true},
+      {".LAUNCHER/win7_log.txt", true},
+      {"Data/x.bin.crvdl", true},
+      {"X.CRVDL", true},
+      {"corvane-launcher.exe.new", true},
+      {"Launcher.EXE.Old", true},
+      {"Main.exe", false},
+      {".launcherx/a", false},
+      {"Data/.launcher/a", false},
+      {"Data/launcher.exe.old", false},
+      {"notas.old", false},
+      {"x.crvdl.txt", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsLauncherWorkFile(c.path), c.left) << c.path;
+}
+
+// The headers of the file given as the launcher, each field wrong in turn.
+TEST(PublishLauncherFile, OnlyA32BitWindowsProgramWithAWindow) {
+  auto with = [](auto change) {
+    ProgramHeader header;
+    change(header);
+    return WindowsProgramBytes(2048, 7, header);
+  };
+  std::string good = WindowsProgramBytes(2048, 7);
+  std::string farHeader = good;
+  farHeader.replace(0x3C, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* problem;
+  } cases[] = {
+      {"launcher", good, ""},
+      {"console", with([](ProgramHeader& h) { h.subsystem = 3; }), publish_text::kNotAWindowProgram},
+      {"64-bit", with([](ProgramHeader& h) { h.machine = 0x8664; h.magic = 0x020B; }), publish_text::kNot32Bit},
+      {"PE32+ for i386", with([](ProgramHeader& h) { h.magic = 0x020B; }), publish_text::kNot32Bit},
+      {"ARM", with([](ProgramHeader& h) { h.machine = 0x01C4; }), publish_text::kNot32Bit},
+      {"library", with([](ProgramHeader& h) { h.characteristics = 0x2102; }), publish_text::kNotAProgram},
+      {"object, not an image", with([](ProgramHeader& h) { h.characteristics = 0x0100; }), publish_text::kNotAProgram},
+      {"headers cut short", good.substr(0, 0x80 + 24 + 40), publish_text::kNotAnExecutable},
+      {"PE header past the end", farHeader, publish_text::kNotAnExecutable},
+      {"DOS program", "MZ" + std::string(200, '\0'), publish_text::kNotAnExecutable},
+      {"ELF", "\x7F" "ELF" + GameBytes(2000, 1), publish_text::kNotAnExecutable},
+      {"empty", "", publish_text::kNotAnExecutable},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GuiExecutableProblem(c.bytes), c.problem) << c.name;
+}
+
 TEST(PublishCommandLine, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
   struct Case {
     std::vector<std::string> arguments;
@@ -279,6 +334,8 @@ TEST(PublishCommandLine, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
       {{"--game", "g", "--out"}, std::string(publish_text::kMissingValue) + "--out"},
       {{"--gmae", "g"}, std::string(publish_text::kUnknownOption) + "--gmae"},
       {{"--check", "o", "--game", "g"}, publish_text::kCheckAlone},
+      {{"--game", "g", "--out", "o", "--version", "1", "--force"}, ""},
+      {{"--check", "o", "--force"}, publish_text::kCheckAlone},
   };
   for (const Case& c : cases) {
     PublishCommand command;
@@ -293,6 +350,10 @@ TEST(PublishCommandLine, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
   EXPECT_EQ(command.publish.launcherVersion, 3);
   EXPECT_EQ(command.publish.jobs, 4);
   EXPECT_EQ(command.publish.excludes, (std::vector<std::string>{"*.log", "Cache"}));
+  EXPECT_FALSE(command.publish.force);
+  PublishCommand forced;
+  ASSERT_TRUE(ParsePublishCommand({"--force", "--game", "g", "--out", "o", "--version", "1"}, &forced, &error));
+  EXPECT_TRUE(forced.publish.force);
 }
 
 TEST(PublishCommand, ThreadsAreCappedAtTwiceTheCores) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -15,7 +16,9 @@
 #include "helpers/gunzip.h"
 #include "helpers/temp_folder.h"
 #include "pipeline/sha256.h"
+#include "platform/file_sharing.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "support/json.h"
 #include "support/paths.h"
 #include "support/text.h"
@@ -311,7 +314,7 @@ TEST_F(PublishTest, CheckFindsEveryDamagedFile) {
 TEST_F(PublishTest, LauncherRecordIsWhatTheSelfUpdateReads) {
   Put("Main.exe", "game");
   std::u16string launcher = temp_.Child(u"Corvane Launcher.exe");
-  std::string exe = GameBytes(80000, 9);
+  std::string exe = WindowsProgramBytes(80000, 9);
   WriteTestFile(launcher, exe);
   PublishOptions options;
   options.launcherFile = launcher;
@@ -337,6 +340,197 @@ TEST_F(PublishTest, LauncherRecordIsWhatTheSelfUpdateReads) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].path, "launcher/Corvane Launcher.exe");
   EXPECT_EQ(problems[0].reason, publish_text::kCheckBadHeader);
+}
+
+
+// A launcher run in the master copy leaves its working files there. They belong to no release:
+// published, every player would download them again at every start. A release that listed them
+// before does not put them on the delete list either, which would take the players' own.
+TEST_F(PublishTest, TheLaunchersWorkingFilesAreLeftOut) {
+  Put("Main.exe", "game");
+  Put("Data/mapa.map", "map");
+  Put("Data/.launcher/x.txt", "only the top folder is the launcher's");
+  Put("notas.old", "not the launcher's");
+  const char* work[] = {".launcher/win7_log.txt", ".launcher/win7_cache.txt", ".Launcher/placa_video.txt",
+                        "Data/mapa2.map.crvdl", "corvane-launcher.exe.new", "Corvane-Launcher.EXE.old",
+                        "corvane-launcher.exe.new.crvdl"};
+  for (const char* path : work) {
+    std::u16string local;
+    ASSERT_TRUE(ManifestPathToLocal(Game(), path, &local)) << path;
+    WriteTestFile(local, "working file");
+  }
+  PublishReport report = Publish(1);
+  ASSERT_TRUE(published_) << report.error;
+  JsonValue root;
+  EXPECT_EQ(ReadBack(&root).listedPaths, (std::set<std::string>{"Data/.launcher/x.txt", "Data/mapa.map", "Main.exe",
+                                                                 "notas.old"}));
+
+  // An earlier release that did list them.
+  std::string manifest = ReadTestFile(Out() + u"\\manifest.json");
+  std::string listed;
+  for (const char* path : work) {
+    listed += std::string("{\"path\":\"") + path + "\",\"sha256\":\"" + Digest("x") + "\",\"size\":1,\"csize\":21},\n";
+  }
+  manifest.insert(manifest.find("[\n") + 2, listed);
+  WriteTestFile(Out() + u"\\manifest.json", manifest);
+  Remove("notas.old");
+  ASSERT_TRUE((Publish(2), published_));
+  EXPECT_EQ(DeleteList(), std::vector<std::string>{"notas.old"});
+}
+
+// Each step publishes into the same folder: the version must grow unless forced, and the first
+// release into a folder says that it starts a new history.
+TEST_F(PublishTest, TheVersionMustGrowUnlessForced) {
+  Put("Main.exe", "game");
+  struct Step {
+    int64_t version;
+    bool force;
+    bool published;
+    bool first;
+  } steps[] = {
+      {5, false, true, true}, {5, false, false, false}, {4, false, false, false},
+      {4, true, true, false}, {4, false, false, false}, {6, false, true, false},
+  };
+  int64_t listed = -1;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("version " + std::to_string(step.version) + (step.force ? " forced" : ""));
+    PublishOptions options;
+    options.force = step.force;
+    PublishReport report = Publish(step.version, options);
+    EXPECT_EQ(published_, step.published) << report.error;
+    EXPECT_EQ(report.firstRelease, step.first);
+    if (step.published) listed = step.version;
+    if (!step.published) {
+      char expected[320];
+      snprintf(expected, sizeof expected, publish_text::kVersionNotGrowing, (long long)step.version, (long long)listed);
+      EXPECT_EQ(report.error, expected);
+    }
+    JsonValue root;
+    EXPECT_EQ(ReadBack(&root).version, listed);
+  }
+
+  // On the command line: the warning for a folder without a release, and --force.
+  CapturedOutput fresh;
+  std::vector<std::string> arguments = {"--game", WideToUtf8(Game()), "--out", WideToUtf8(temp_.Child(u"otro")),
+                                        "--version", "1"};
+  EXPECT_EQ(RunPublishCommand(arguments, fresh.out(), fresh.err(), false), kExitDone);
+  EXPECT_NE(fresh.ErrText().find("Aviso: " + WideToUtf8(temp_.Child(u"otro")) + " no tiene una publicación anterior"),
+            std::string::npos)
+      << fresh.ErrText();
+  CapturedOutput again;
+  EXPECT_EQ(RunPublishCommand(arguments, again.out(), again.err(), false), kExitFailed);
+  EXPECT_EQ(again.ErrText().find("Aviso: "), std::string::npos) << again.ErrText();
+  arguments.push_back("--force");
+  CapturedOutput forced;
+  EXPECT_EQ(RunPublishCommand(arguments, forced.out(), forced.err(), false), kExitDone) << forced.ErrText();
+}
+
+// Players' launchers would download whatever --launcher names and start it in their own place.
+TEST_F(PublishTest, TheLauncherMustBeAWindowsProgramWithAWindow) {
+  Put("Main.exe", "game");
+  ProgramHeader console;
+  console.subsystem = 3;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* problem;  // nullptr: published
+  } cases[] = {
+      {"not a program", GameBytes(5000, 1), publish_text::kNotAnExecutable},
+      {"a console program", WindowsProgramBytes(5000, 2, console), publish_text::kNotAWindowProgram},
+      {"a program with a window", WindowsProgramBytes(5000, 3), nullptr},
+  };
+  int64_t version = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string launcher = temp_.Child(u"launcher.exe");
+    WriteTestFile(launcher, c.bytes);
+    PublishOptions options;
+    options.launcherFile = launcher;
+    options.launcherVersion = 3;
+    PublishReport report = Publish(version, options);
+    EXPECT_EQ(published_, c.problem == nullptr) << report.error;
+    if (c.problem) {
+      EXPECT_EQ(report.error, std::string(publish_text::kBadLauncherFile) + WideToUtf8(launcher) + ": " + c.problem);
+      EXPECT_FALSE(platform::PathExists(Out()));
+    } else {
+      ++version;
+    }
+  }
+}
+
+std::atomic<int> gStopQuestions{0};
+// Says stop from the fourth question on: a few blocks into the release.
+bool StopAfterThreeQuestions() { return ++gStopQuestions > 3; }
+
+// Ctrl+C in the middle of a release: every temporary is removed and the previous manifest stays.
+TEST_F(PublishTest, AnInterruptedReleaseLeavesNoTemporaries) {
+  for (int i = 0; i < 4; ++i) Put("Data/f" + std::to_string(i) + ".bin", GameBytes(1 << 20, i));
+  ASSERT_TRUE((Publish(1), published_));
+  std::string before = ReadTestFile(Out() + u"\\manifest.json");
+  for (int i = 0; i < 4; ++i) Put("Data/f" + std::to_string(i) + ".bin", GameBytes(1 << 20, 10 + i));
+
+  gStopQuestions = 0;
+  PublishOptions options;
+  options.jobs = 2;
+  options.stopRequested = StopAfterThreeQuestions;
+  PublishReport report = Publish(2, options);
+  EXPECT_FALSE(published_);
+  EXPECT_TRUE(report.interrupted);
+  EXPECT_EQ(report.error, publish_text::kInterrupted);
+  EXPECT_EQ(ReadTestFile(Out() + u"\\manifest.json"), before);
+  std::map<std::string, std::u16string> tree;
+  ListTree(Out(), "", &tree);
+  for (const auto& [path, local] : tree) EXPECT_EQ(path.find(".crvpart"), std::string::npos) << path;
+
+  CapturedOutput output;
+  std::vector<std::string> arguments = {"--game", WideToUtf8(Game()), "--out", WideToUtf8(Out()), "--version", "2"};
+  gStopQuestions = 0;
+  EXPECT_EQ(RunPublishCommand(arguments, output.out(), output.err(), false, {nullptr, StopAfterThreeQuestions}),
+            kExitInterrupted);
+  EXPECT_EQ(output.ErrText(), std::string(publish_text::kInterrupted) + "\n");
+}
+
+// What a publish that was killed leaves, --check finds.
+TEST_F(PublishTest, CheckReportsTemporariesLeftBehind) {
+  Put("Data/x.bin", GameBytes(3000, 1));
+  ASSERT_TRUE((Publish(1), published_));
+  WriteTestFile(PublishedGzipPath(Out(), "Data/x.bin") + u".crvpart", "half");
+  WriteTestFile(Out() + u"\\manifest.json.crvpart", "{");
+  std::vector<PathProblem> problems = Check();
+  std::sort(problems.begin(), problems.end(), [](const PathProblem& a, const PathProblem& b) { return a.path < b.path; });
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[0].path, "files/Data/x.bin.gz.crvpart");
+  EXPECT_EQ(problems[1].path, "manifest.json.crvpart");
+  for (const PathProblem& problem : problems) EXPECT_EQ(problem.reason, publish_text::kCheckLeftover);
+}
+
+// A link in the master copy is followed only to a file inside it: one to a file elsewhere would
+// make a private file of the developer's machine a public file of the release.
+TEST_F(PublishTest, ALinkToAFileOutsideTheGameIsRefused) {
+  Put("Main.exe", "game");
+  Put("Data/real.bin", "the real bytes");
+  std::u16string secret = temp_.Child(u"privado\\clave.txt");
+  WriteTestFile(secret, "private");
+  std::u16string inside = Game() + u"\\Data\\enlace.bin";
+  std::u16string outside = Game() + u"\\Data\\clave.txt";
+  if (!platform::MakeFileLink(inside, Game() + u"\\Data\\real.bin") || !platform::MakeFileLink(outside, secret)) {
+    GTEST_SKIP() << "this system does not make links for this user";
+  }
+  PublishReport report = Publish(1);
+  EXPECT_FALSE(published_);
+  std::u16string target;
+  ASSERT_TRUE(platform::FinalPath(secret, &target));
+  ASSERT_EQ(report.refused.size(), 1u);
+  EXPECT_EQ(report.refused[0].path, "Data/clave.txt");
+  EXPECT_EQ(report.refused[0].reason, publish_text::kLinkOutside + WideToUtf8(target));
+  EXPECT_FALSE(platform::PathExists(Out()));
+
+  // The link inside is published with the bytes it leads to.
+  ASSERT_TRUE(platform::DeleteRegularFile(outside));
+  ASSERT_TRUE((Publish(1), published_)) << report.error;
+  std::string plain;
+  ASSERT_TRUE(Gunzip(ReadTestFile(PublishedGzipPath(Out(), "Data/enlace.bin")), &plain));
+  EXPECT_EQ(plain, "the real bytes");
 }
 
 }  // namespace

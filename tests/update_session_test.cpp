@@ -30,20 +30,6 @@ namespace {
 
 std::string U8(std::u16string_view text) { return WideToUtf8(text); }
 
-// Every file below the folder, by "/"-separated relative path.
-void ListTree(const std::u16string& folder, const std::string& prefix, std::map<std::string, std::u16string>* out) {
-  std::vector<platform::FolderEntry> entries;
-  if (!platform::ListFolder(folder, &entries)) return;
-  for (const platform::FolderEntry& entry : entries) {
-    std::string name = prefix + U8(entry.name);
-    if (entry.kind == platform::FolderEntryKind::Folder) {
-      ListTree(folder + u"\\" + entry.name, name + "/", out);
-    } else {
-      (*out)[name] = folder + u"\\" + entry.name;
-    }
-  }
-}
-
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -483,7 +469,7 @@ TEST_F(UpdateSessionTest, FilesOfAnUnfinishedSessionAreReadAgain) {
     platform::RemoveTree(Install());
     Put("Data/guardado.bin", GameBytes(30000, 1));
     Put("Data/falta.bin", GameBytes(5000, 2));
-    Publish(5);
+    Publish(4 + unfinished);
     std::u16string missing = PublishedGzipPath(published_, "Data/falta.bin");
     std::string gzip = ReadTestFile(missing);
     ASSERT_TRUE(platform::DeleteRegularFile(missing));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/folders.h"
 #include "support/paths.h"
 #include "support/text.h"
 #include "support/whole_file.h"
@@ -21,3 +24,16 @@ std::string ReadTestFile(const std::u16string& path) {
 }
 
 std::string TempFolder::Name() const { return WideToUtf8(path_.substr(path_.find_last_of(u"\\/") + 1)); }
+
+void ListTree(const std::u16string& folder, const std::string& prefix, std::map<std::string, std::u16string>* out) {
+  std::vector<platform::FolderEntry> entries;
+  if (!platform::ListFolder(folder, &entries)) return;
+  for (const platform::FolderEntry& entry : entries) {
+    std::string name = prefix + WideToUtf8(entry.name);
+    if (entry.kind == platform::FolderEntryKind::Folder) {
+      ListTree(folder + u"\\" + entry.name, name + "/", out);
+    } else {
+      (*out)[name] = folder + u"\\" + entry.name;
+    }
+  }
+}

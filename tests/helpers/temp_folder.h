@@ -1,5 +1,6 @@
 // A scratch folder for one test, removed with everything in it when the test ends.
 #pragma once
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -26,3 +27,6 @@ class TempFolder {
 // Writes bytes to a file, creating missing folders above it. Fails the test on error.
 void WriteTestFile(const std::u16string& path, std::string_view bytes);
 std::string ReadTestFile(const std::u16string& path);
+
+// Every file below the folder, by "/"-separated relative path after prefix.
+void ListTree(const std::u16string& folder, const std::string& prefix, std::map<std::string, std::u16string>* out);

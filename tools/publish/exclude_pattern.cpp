@@ -1,5 +1,29 @@
 #include "tools/publish/exclude_pattern.h"
 
+#include "pipeline/messages.h"
+#include "pipeline/self_update.h"
+#include "support/text.h"
+#include "support/work_files.h"
+
+namespace {
+
+bool EqualAsciiNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = (char)(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = (char)(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && EqualAsciiNoCase(text.substr(text.size() - end.size()), end);
+}
+
+}  // namespace
+
 bool MatchesGlob(std::string_view pattern, std::string_view text) {
   if (pattern.empty()) return text.empty();
   if (pattern.substr(0, 2) == "**") {
@@ -35,4 +59,15 @@ bool IsExcluded(const std::vector<std::string>& patterns, std::string_view path)
     if (MatchesGlob(p, path)) return true;
   }
   return false;
+}
+
+bool IsLauncherWorkFile(std::string_view path) {
+  static const std::string workFolder = WideToUtf8(kWorkFolder.substr(1));  // without its backslash
+  static const std::string download = WideToUtf8(kDownloadSuffix);
+  static const std::string newLauncher = ".exe" + WideToUtf8(kNewLauncherSuffix);
+  static const std::string oldLauncher = ".exe" + WideToUtf8(kOldLauncherSuffix);
+  size_t slash = path.find('/');
+  if (EqualAsciiNoCase(path.substr(0, slash), workFolder)) return true;
+  if (EndsWithNoCase(path, download)) return true;
+  return slash == std::string_view::npos && (EndsWithNoCase(path, newLauncher) || EndsWithNoCase(path, oldLauncher));
 }

@@ -35,7 +35,7 @@ bool Flush(platform::OutputFile* file, std::string* pending) {
 std::string LastSystemError() { return WideToUtf8(WindowsErrorText(platform::LastErrorCode())); }
 
 bool CompressFile(const std::u16string& source, const std::u16string& gzPath, const std::string& label,
-                  PackScratch& scratch, FileDigest* out, std::string* error) {
+                  PackScratch& scratch, FileDigest* out, std::string* error, bool (*stopRequested)()) {
   platform::InputFile input;
   if (!input.Open(source)) {
     *error = Failure(publish_text::kCannotRead, label);
@@ -67,6 +67,11 @@ bool CompressFile(const std::u16string& source, const std::u16string& gzPath, co
       break;
     }
     if (got == 0) break;
+    if (stopRequested && stopRequested()) {
+      *error = publish_text::kInterrupted;
+      ok = false;
+      break;
+    }
     size += got;
     hash.Update(block.data(), got);
     if (!gzip.Add(block.data(), got, &pending)) {

@@ -25,9 +25,11 @@ struct PackScratch {
 
 // Reads the file once, hashing it and writing its gzip to gzPath through gzPath + kPartSuffix
 // and one rename, so that gzPath is either the old file or the complete new one. The temporary
-// is removed on failure. label names the file in the message.
+// is removed on failure. label names the file in the message. stopRequested, when given, is asked
+// after every block read; once it says true the file is given up, its temporary removed, and the
+// message is publish_text::kInterrupted.
 bool CompressFile(const std::u16string& source, const std::u16string& gzPath, const std::string& label,
-                  PackScratch& scratch, FileDigest* out, std::string* error);
+                  PackScratch& scratch, FileDigest* out, std::string* error, bool (*stopRequested)() = nullptr);
 
 // Digest and size only. Unlike the launcher's HashFileSha256, which lets the digest comparison
 // catch a failed read, a read error here fails: a release must never list a digest of part of a

@@ -11,11 +11,22 @@
 namespace {
 
 struct Walk {
+  std::u16string root;  // the game folder as FinalPath gives it
   const std::vector<std::string>& excludes;
   std::vector<GameFile>* files;
   std::vector<PathProblem>* problems;
   std::string* error;
 };
+
+// A link is followed only to a file inside the game folder: one that points elsewhere would make a
+// private file of the developer's machine a public file of the release.
+std::string LinkProblem(const std::u16string& root, const std::u16string& link) {
+  std::u16string target;
+  if (!platform::FinalPath(link, &target)) return publish_text::kNotRegularFile;
+  bool inside = target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
+                (target[root.size()] == u'\\' || root.back() == u'\\');
+  return inside ? std::string() : publish_text::kLinkOutside + WideToUtf8(target);
+}
 
 bool ScanFolder(Walk& walk, const std::u16string& local, const std::string& relative) {
   std::vector<platform::FolderEntry> entries;
@@ -25,7 +36,7 @@ bool ScanFolder(Walk& walk, const std::u16string& local, const std::string& rela
   }
   for (const platform::FolderEntry& entry : entries) {
     std::string path = (relative.empty() ? std::string() : relative + "/") + WideToUtf8(entry.name);
-    if (IsExcluded(walk.excludes, path)) continue;
+    if (IsExcluded(walk.excludes, path) || IsLauncherWorkFile(path)) continue;
     if (!entry.exactName) {
       walk.problems->push_back({path, publish_text::kInexactName});
       continue;
@@ -35,9 +46,15 @@ bool ScanFolder(Walk& walk, const std::u16string& local, const std::string& rela
       case platform::FolderEntryKind::Folder:
         if (!ScanFolder(walk, child, path)) return false;
         break;
-      case platform::FolderEntryKind::File:
+      case platform::FolderEntryKind::File: {
+        std::string problem = entry.link ? LinkProblem(walk.root, child) : std::string();
+        if (!problem.empty()) {
+          walk.problems->push_back({path, problem});
+          break;
+        }
         walk.files->push_back({path, child, entry.size});
         break;
+      }
       case platform::FolderEntryKind::Other:
         walk.problems->push_back({path, publish_text::kNotRegularFile});
         break;
@@ -50,7 +67,9 @@ bool ScanFolder(Walk& walk, const std::u16string& local, const std::string& rela
 
 bool ScanGameFolder(const std::u16string& folder, const std::vector<std::string>& excludes,
                     std::vector<GameFile>* files, std::vector<PathProblem>* problems, std::string* error) {
-  Walk walk{excludes, files, problems, error};
+  Walk walk{folder, excludes, files, problems, error};
+  // Links are compared with the folder's own final path, which may itself lie behind a link.
+  platform::FinalPath(folder, &walk.root);
   if (!ScanFolder(walk, folder, std::string())) return false;
   std::sort(files->begin(), files->end(), [](const GameFile& a, const GameFile& b) { return a.path < b.path; });
   std::sort(problems->begin(), problems->end(), [](const PathProblem& a, const PathProblem& b) { return a.path < b.path; });

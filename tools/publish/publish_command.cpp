@@ -63,6 +63,15 @@ int RunPublish(const PublishOptions& options, FILE* out, FILE* err, bool showPro
   PublishReport report;
   bool done = PublishRelease(options, [&](const JobProgress& p) { line.Show(p); }, &report);
   line.End();
+  // Said whatever the outcome: a wrong --out is the likeliest reason, and worth knowing first.
+  if (report.firstRelease) {
+    fprintf(err, publish_text::kNoPreviousRelease, WideToUtf8(options.outFolder).c_str());
+    fputc('\n', err);
+  }
+  if (report.interrupted) {
+    fprintf(err, "%s\n", report.error.c_str());
+    return kExitInterrupted;
+  }
   if (!done) {
     if (!report.error.empty()) fprintf(err, "%s\n", report.error.c_str());
     if (!report.refused.empty()) {
@@ -108,6 +117,11 @@ bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishComma
     const std::string& option = arguments[i];
     bool known = option == "--game" || option == "--out" || option == "--version" || option == "--launcher" ||
                  option == "--launcher-version" || option == "--exclude" || option == "--jobs" || option == "--check";
+    if (option == "--force") {
+      out->publish.force = true;
+      haveOther = true;
+      continue;
+    }
     if (!known) {
       *error = publish_text::kUnknownOption + option;
       return false;
@@ -157,9 +171,11 @@ bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishComma
   return error->empty();
 }
 
-int RunPublishCommand(const std::vector<std::string>& arguments, FILE* out, FILE* err, bool showProgress) {
+int RunPublishCommand(const std::vector<std::string>& arguments, FILE* out, FILE* err, bool showProgress,
+                      InterruptHooks interrupts) {
   if (arguments.size() == 1 && arguments[0] == "--help") {
     fputs(publish_text::kUsage, out);
+    fputs(publish_text::kHelpDetails, out);
     return kExitDone;
   }
   // Alone, --version asks for the program's; with a number it is the release's.
@@ -174,5 +190,7 @@ int RunPublishCommand(const std::vector<std::string>& arguments, FILE* out, FILE
     return kExitUsage;
   }
   if (command.check) return RunCheck(command.checkFolder, command.publish.jobs, out, err, showProgress);
+  if (interrupts.watch) interrupts.watch();
+  command.publish.stopRequested = interrupts.requested;
   return RunPublish(command.publish, out, err, showProgress);
 }

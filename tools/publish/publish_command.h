@@ -16,11 +16,21 @@ struct PublishCommand {
 // False with a message for a command line that does not make sense.
 bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishCommand* out, std::string* error);
 
-// Exit codes: 0 done, 1 refused or failed, 2 bad command line.
+// Exit codes: 0 done, 1 refused or failed, 2 bad command line, 130 stopped by Ctrl+C.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;
 
-// Runs the command. The summary goes to out, problems and errors to err; with showProgress a
-// line on err is rewritten in place while files are processed.
-int RunPublishCommand(const std::vector<std::string>& arguments, FILE* out, FILE* err, bool showProgress);
+// How a run notices Ctrl+C: watch is called once, just before a publish starts (--check and a
+// wrong command line keep the console's usual Ctrl+C), and requested is asked while files are
+// packed. Either may be missing.
+struct InterruptHooks {
+  void (*watch)() = nullptr;
+  bool (*requested)() = nullptr;
+};
+
+// Runs the command. The summary goes to out, problems, warnings and errors to err; with
+// showProgress a line on err is rewritten in place while files are processed.
+int RunPublishCommand(const std::vector<std::string>& arguments, FILE* out, FILE* err, bool showProgress,
+                      InterruptHooks interrupts = {});

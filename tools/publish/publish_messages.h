@@ -5,9 +5,37 @@
 namespace publish_text {
 
 inline constexpr const char kUsage[] =
-    "uso: corvane-publish --game CARPETA --out CARPETA --version N\n"
+    "uso: corvane-publish --game CARPETA --out CARPETA --version N [--force]\n"
     "                     [--launcher ARCHIVO --launcher-version N] [--exclude PATRÓN]... [--jobs N]\n"
     "     corvane-publish --check CARPETA [--jobs N]\n";
+
+// --help: the usage, then what each option does and what is never published.
+inline constexpr const char kHelpDetails[] =
+    "\n"
+    "  --game CARPETA          la copia maestra del juego: se publica todo lo que tiene adentro\n"
+    "  --out CARPETA           la carpeta que ofrece el servidor web; se crea si falta y se pone\n"
+    "                          al día para el parche siguiente\n"
+    "  --version N             el número del parche (0 a 2147483647); tiene que ser mayor que el\n"
+    "                          ya publicado en --out\n"
+    "  --force                 publica aunque --version no sea mayor que el ya publicado\n"
+    "  --launcher ARCHIVO      publica también el launcher: un programa de Windows de 32 bits con\n"
+    "                          ventana\n"
+    "  --launcher-version N    su número; los launchers de los jugadores se actualizan cuando es\n"
+    "                          mayor que el suyo\n"
+    "  --exclude PATRÓN        deja afuera archivos: * y ? no pasan de un nombre, ** cruza carpetas;\n"
+    "                          sin / vale para un nombre a cualquier profundidad, con / para la ruta\n"
+    "                          desde --game\n"
+    "  --jobs N                hilos que comprimen (por omisión, uno por núcleo)\n"
+    "  --check CARPETA         revisa una carpeta publicada como la leen los launchers, y los\n"
+    "                          temporales .crvpart que haya dejado una publicación cortada\n"
+    "\n"
+    "Nunca se publican los archivos de trabajo que el launcher deja en la copia maestra si se lo\n"
+    "abrió ahí: la carpeta .launcher (registro, caché de verificación), las descargas a medias\n"
+    "*.crvdl y los *.exe.new y *.exe.old de su autoactualización junto a él. Tampoco un enlace que\n"
+    "apunte fuera de la carpeta del juego: la publicación se niega y lo nombra.\n"
+    "Si no hay una publicación anterior en --out, lo avisa: la lista de archivos a borrar empieza\n"
+    "de cero.\n"
+    "Ctrl+C corta la publicación, borra los temporales y deja el manifest.json anterior.\n";
 
 // Command line.
 inline constexpr const char kUnknownOption[] = "Opción desconocida: ";
@@ -20,6 +48,16 @@ inline constexpr const char kLauncherPair[] = "--launcher y --launcher-version v
 inline constexpr const char kThreadStartFailed[] =
     "No se pudieron iniciar los hilos de trabajo; probá con un --jobs menor.";
 inline constexpr const char kCheckAlone[] = "--check no se combina con otras opciones que --jobs.";
+// printf form: the new version, then the one already published in --out.
+inline constexpr const char kVersionNotGrowing[] =
+    "La versión %lld no es mayor que la ya publicada en --out (%lld). Usá una versión mayor, o "
+    "--force para publicarla igual.";
+// printf form, with --out: a folder without a manifest starts a new history.
+inline constexpr const char kNoPreviousRelease[] =
+    "Aviso: %s no tiene una publicación anterior (manifest.json); esta empieza de cero, sin lista de "
+    "archivos a borrar.";
+inline constexpr const char kInterrupted[] =
+    "Publicación interrumpida: no quedaron temporales y manifest.json sigue siendo el anterior.";
 
 // Folders and files.
 inline constexpr const char kNoGameFolder[] = "No existe la carpeta del juego: ";
@@ -30,6 +68,13 @@ inline constexpr const char kCannotCreate[] = "No se pudo crear ";
 inline constexpr const char kCannotWrite[] = "No se pudo escribir ";
 inline constexpr const char kCannotReplace[] = "No se pudo reemplazar ";
 inline constexpr const char kNoLauncherFile[] = "No existe el archivo del launcher: ";
+// Followed by the file, ": " and one of the four reasons below.
+inline constexpr const char kBadLauncherFile[] = "El archivo de --launcher no sirve como launcher: ";
+inline constexpr const char kNotAnExecutable[] = "no es un programa de Windows";
+inline constexpr const char kNot32Bit[] =
+    "es un programa de Windows, pero no de 32 bits para PC (i386), como el launcher de los jugadores";
+inline constexpr const char kNotAProgram[] = "es una biblioteca (DLL), no un programa";
+inline constexpr const char kNotAWindowProgram[] = "es un programa de consola, y el launcher es un programa con ventana";
 inline constexpr const char kDamagedPrevious[] =
     " está dañado; movelo a otro lado o arreglalo antes de publicar, porque de él sale la lista de "
     "archivos a borrar.";
@@ -46,6 +91,8 @@ inline constexpr const char kFolderClash[] = "choca con la carpeta ";
 inline constexpr const char kGzFolderClash[] = "su .gz en el servidor tendría el nombre de la carpeta ";
 inline constexpr const char kInexactName[] = "el nombre no tiene una forma UTF-8 exacta";
 inline constexpr const char kNotRegularFile[] = "no es un archivo común (enlace a carpeta, dispositivo o similar)";
+// Followed by where the link points.
+inline constexpr const char kLinkOutside[] = "es un enlace a un archivo fuera de la carpeta del juego: ";
 
 // Summary and progress.
 inline constexpr const char kSummary[] = "manifest v%lld: %zu archivos, %.1f MB (%zu comprimidos, %zu reutilizados), %zu para borrar";
@@ -67,6 +114,7 @@ inline constexpr const char kCheckBadTrailer[] = "el CRC o el largo al final del
 inline constexpr const char kCheckSize[] = "descomprime a %llu bytes y la lista dice %lld";
 inline constexpr const char kCheckDigest[] = "el sha256 no coincide";
 inline constexpr const char kCheckCsize[] = "el .gz mide %llu bytes y la lista dice csize %lld";
+inline constexpr const char kCheckLeftover[] = "temporal de una publicación que no terminó; se puede borrar";
 inline constexpr const char kCheckDamagedLegacy[] = "launcher/legacy.json no es un registro de launcher válido";
 inline constexpr const char kCheckAllGood[] = "Revisados %zu archivos: todo bien.";
 inline constexpr const char kCheckProblems[] = "Revisados %zu archivos: %zu problemas.";

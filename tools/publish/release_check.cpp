@@ -136,6 +136,23 @@ void ListLauncher(const std::u16string& folder, std::vector<CheckItem>* items, C
   items->push_back(std::move(item));
 }
 
+// The temporaries a publish that was killed left behind: the launcher never asks for them, so
+// nothing else would tell that they are there, taking room on the server.
+void ListLeftovers(const std::u16string& local, const std::string& relative, CheckReport* report) {
+  std::vector<platform::FolderEntry> entries;
+  platform::ListFolder(local, &entries);
+  static const std::string part = WideToUtf8(kPartSuffix);
+  for (const platform::FolderEntry& entry : entries) {
+    std::string name = WideToUtf8(entry.name);
+    std::string path = relative.empty() ? name : relative + "/" + name;
+    if (entry.kind == platform::FolderEntryKind::Folder) {
+      ListLeftovers(local + u"\\" + entry.name, path, report);
+    } else if (name.size() > part.size() && name.compare(name.size() - part.size(), part.size(), part) == 0) {
+      report->problems.push_back({path, publish_text::kCheckLeftover});
+    }
+  }
+}
+
 }  // namespace
 
 void CheckRelease(const std::u16string& folder, int jobs, const ProgressCallback& progress, CheckReport* report) {
@@ -143,6 +160,7 @@ void CheckRelease(const std::u16string& folder, int jobs, const ProgressCallback
   std::vector<CheckItem> items;
   ListManifest(root, &items, report);
   ListLauncher(root, &items, report);
+  ListLeftovers(root, std::string(), report);
   std::vector<std::vector<std::string>> found(items.size());
   JobProgress counters;
   counters.filesTotal = items.size();

@@ -1,5 +1,6 @@
 // Re-reading a published folder the way players' launchers will: every listed gzip must be there,
-// decode completely, and match its entry's size, digest and compressed size.
+// decode completely, and match its entry's size, digest and compressed size. Temporaries that an
+// unfinished publish left (".crvpart") are problems too.
 #pragma once
 #include <string>
 #include <vector>

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/manifest.h"
+#include "tools/publish/exclude_pattern.h"
 #include "tools/publish/json_writer.h"
 #include "tools/publish/path_rules.h"
 
@@ -86,11 +87,12 @@ std::vector<std::string> RetiredPaths(const ReleaseManifest& previous, const std
   std::set<std::string> listed;
   for (const std::string& path : listedPaths) listed.insert(FoldCase(path));
   std::set<std::string> retired;
-  for (const ReleaseFile& file : previous.files) {
-    if (!listed.count(FoldCase(file.path))) retired.insert(file.path);
-  }
-  for (const std::string& path : previous.deleted) {
-    if (!listed.count(FoldCase(path))) retired.insert(path);
-  }
+  // The launcher's own working files may have been published by mistake before they were left
+  // out; deleting them on players' PCs would take their launcher's log and cache.
+  auto retire = [&](const std::string& path) {
+    if (!listed.count(FoldCase(path)) && !IsLauncherWorkFile(path)) retired.insert(path);
+  };
+  for (const ReleaseFile& file : previous.files) retire(file.path);
+  for (const std::string& path : previous.deleted) retire(path);
   return std::vector<std::string>(retired.begin(), retired.end());
 }

@@ -39,5 +39,5 @@ bool ParseReleaseManifest(const std::string& text, ReleaseManifest* out);
 // one does not list, sorted and without repeats, so that a player who skipped releases still
 // loses every retired file. A path that differs from a listed one only in letter case is left
 // out: on Windows it names the listed file, which the launcher would otherwise delete and fetch
-// again in every session.
+// again in every session. The launcher's own working files (IsLauncherWorkFile) are never retired.
 std::vector<std::string> RetiredPaths(const ReleaseManifest& previous, const std::vector<std::string>& listedPaths);

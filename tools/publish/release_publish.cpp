@@ -1,6 +1,7 @@
 #include "tools/publish/release_publish.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "platform/files.h"
@@ -11,6 +12,7 @@
 #include "tools/publish/file_pack.h"
 #include "tools/publish/game_scan.h"
 #include "tools/publish/publish_messages.h"
+#include "tools/publish/windows_executable.h"
 
 namespace {
 
@@ -46,7 +48,7 @@ bool CanReuse(const ReleaseFile* previous, const GameFile& file, const std::u16s
 }
 
 void PublishOne(const GameFile& file, const ReleaseFile* previous, const std::u16string& gzPath, PackScratch& scratch,
-                FileResult* result) {
+                bool (*stopRequested)(), FileResult* result) {
   if (CanReuse(previous, file, gzPath)) {
     if (!HashFile(file.localPath, file.path, scratch, &result->digest, &result->error)) return;
     if (result->digest.sha256 == previous->sha256 && (int64_t)result->digest.size == previous->size) {
@@ -55,14 +57,22 @@ void PublishOne(const GameFile& file, const ReleaseFile* previous, const std::u1
       return;
     }
   }
-  CompressFile(file.localPath, gzPath, file.path, scratch, &result->digest, &result->error);
+  CompressFile(file.localPath, gzPath, file.path, scratch, &result->digest, &result->error, stopRequested);
 }
 
-// Checks the launcher file and its name before anything is written.
-bool PrepareLauncher(const std::u16string& file, std::string* name, PublishReport* report) {
+// Checks the launcher file and its name before anything is written. given is the file as the
+// command line named it, for the messages.
+bool PrepareLauncher(const std::u16string& file, const std::u16string& given, std::string* name,
+                     PublishReport* report) {
   platform::PathInfo info;
   if (!platform::GetPathInfo(file, &info) || info.isDirectory) {
     report->error = publish_text::kNoLauncherFile + WideToUtf8(file);
+    return false;
+  }
+  // Players' launchers would download anything and start it in their own place.
+  std::string unusable = LauncherFileProblem(file);
+  if (!unusable.empty()) {
+    report->error = publish_text::kBadLauncherFile + WideToUtf8(given) + ": " + unusable;
     return false;
   }
   *name = WideToUtf8(FileName(file));
@@ -83,6 +93,14 @@ bool ReadPrevious(const std::u16string& path, ReleaseManifest* previous, Publish
     report->error = WideToUtf8(path) + publish_text::kDamagedPrevious;
     return false;
   }
+  report->firstRelease = read == 0;
+  return true;
+}
+
+bool Stopped(const PublishOptions& options, PublishReport* report) {
+  if (!options.stopRequested || !options.stopRequested()) return false;
+  report->interrupted = true;
+  report->error = publish_text::kInterrupted;
   return true;
 }
 
@@ -122,7 +140,7 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
   std::u16string launcherFile;
   if (!options.launcherFile.empty()) {
     launcherFile = platform::AbsolutePath(options.launcherFile);
-    if (!PrepareLauncher(launcherFile, &launcherName, report)) return false;
+    if (!PrepareLauncher(launcherFile, options.launcherFile, &launcherName, report)) return false;
   }
   if (!report->refused.empty()) {
     std::stable_sort(report->refused.begin(), report->refused.end(),
@@ -132,6 +150,13 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
   ReleaseManifest previous;
   std::u16string manifestPath = out + u"\\" + kManifestName;
   if (!ReadPrevious(manifestPath, &previous, report)) return false;
+  // A release that goes back, or repeats a number, hides which one players have; only on purpose.
+  if (!report->firstRelease && options.version <= previous.version && !options.force) {
+    char text[320];
+    snprintf(text, sizeof text, publish_text::kVersionNotGrowing, (long long)options.version, (long long)previous.version);
+    report->error = text;
+    return false;
+  }
 
   // Every gzip goes into place before the documents that name it.
   std::map<std::string, const ReleaseFile*> before = IndexByPath(previous);
@@ -145,8 +170,9 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
       files.size(), threads,
       [&](size_t i, size_t worker) {
         auto found = before.find(files[i].path);
+        if (options.stopRequested && options.stopRequested()) return;
         PublishOne(files[i], found == before.end() ? nullptr : found->second, PublishedGzipPath(out, files[i].path),
-                   scratches[worker], &results[i]);
+                   scratches[worker], options.stopRequested, &results[i]);
         counters.bytesDone += files[i].size;
         ++counters.filesDone;
       },
@@ -158,6 +184,8 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
     report->failures.push_back(publish_text::kThreadStartFailed);
     return false;
   }
+  // Every file given up has removed its temporary; the documents are not written.
+  if (Stopped(options, report)) return false;
   ReleaseManifest manifest;
   manifest.version = options.version;
   for (size_t i = 0; i < files.size(); ++i) {
@@ -176,10 +204,13 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
   if (!launcherFile.empty()) {
     FileDigest digest;
     std::u16string gzPath = out + u"\\" + kLauncherFolder + u"\\" + Utf8ToWide(launcherName) + u".gz";
-    if (!CompressFile(launcherFile, gzPath, "launcher/" + launcherName, scratches[0], &digest, &error)) {
+    if (!CompressFile(launcherFile, gzPath, "launcher/" + launcherName, scratches[0], &digest, &error,
+                      options.stopRequested)) {
+      if (Stopped(options, report)) return false;
       report->failures.push_back(error);
       return false;
     }
+    if (Stopped(options, report)) return false;
     report->launcher = {options.launcherVersion, digest.sha256, (int64_t)digest.size, launcherName};
     if (!WriteFileAtomically(out + u"\\" + kLauncherFolder + u"\\" + kLauncherRecordName,
                              LauncherRecordToJson(report->launcher), "launcher/legacy.json", &error)) {

@@ -19,6 +19,11 @@ struct PublishOptions {
   int64_t launcherVersion = 0;
   std::vector<std::string> excludes;
   int jobs = 0;  // 0: one per core
+  // Publish even when version is not above the one already in outFolder.
+  bool force = false;
+  // Asked while files are packed; once it says true the release is given up, with no temporary
+  // left and the previous manifest in place.
+  bool (*stopRequested)() = nullptr;
 };
 
 struct PublishReport {
@@ -32,6 +37,8 @@ struct PublishReport {
   uint64_t bytes = 0;
   bool launcherPublished = false;
   LauncherRecord launcher;
+  bool interrupted = false;   // stopRequested said so; error holds the message
+  bool firstRelease = false;  // the output folder held no manifest: no delete list to carry on
 };
 
 using ProgressCallback = std::function<void(const JobProgress&)>;
@@ -47,5 +54,7 @@ std::u16string PublishedGzipPath(const std::u16string& outFolder, const std::str
 
 // True when manifest.json was written. A file whose size and digest match the previous
 // manifest in the same folder, and whose gzip is there with the recorded size, is kept rather
-// than compressed again.
+// than compressed again. Refused before anything is written: files players could not install, a
+// launcher file that is not a 32-bit Windows program with a window, and a version that is not
+// above the previous manifest's unless options.force says so.
 bool PublishRelease(const PublishOptions& options, const ProgressCallback& progress, PublishReport* report);
