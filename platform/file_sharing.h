@@ -17,8 +17,8 @@ bool MarkReadOnly(const std::u16string& path);
 bool SetWriteTime(const std::u16string& path, uint64_t writeTime);
 
 // Makes link a symbolic link to the file target, as a developer may leave one in a master copy.
-// False when the system refuses (Windows grants it to administrators and, from Windows 10, in
-// developer mode).
+// False when no link was made (Windows grants it to administrators and, from Windows 10, in
+// developer mode; Wine makes none).
 bool MakeFileLink(const std::u16string& link, const std::u16string& target);
 
 // Holds a file open for reading and writing without sharing it with anyone.

@@ -30,8 +30,12 @@ bool MakeFileLink(const std::u16string& link, const std::u16string& target) {
   // Windows 10 in developer mode makes links without privileges only when asked to; earlier
   // versions refuse the flag.
   constexpr DWORD kUnprivileged = 0x2;
-  if (CreateSymbolicLinkW(W(link), W(target), kUnprivileged)) return true;
-  return CreateSymbolicLinkW(W(link), W(target), 0) != 0;
+  if (!CreateSymbolicLinkW(W(link), W(target), kUnprivileged) && !CreateSymbolicLinkW(W(link), W(target), 0)) {
+    return false;
+  }
+  // Wine answers yes and makes nothing.
+  DWORD attributes = GetFileAttributesW(W(link));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 UnsharedFile::~UnsharedFile() { Close(); }

@@ -74,9 +74,9 @@ bool FinalPath(const std::u16string& path, std::u16string* out) {
   name.resize(n);
   // The answer comes in the "\\?\" form; the plain one is what the rest of the code holds.
   if (name.compare(0, 8, u"\\\\?\\UNC\\") == 0) {
-    name = u"\\" + name.substr(7);
+    name.replace(0, 8, u"\\\\");
   } else if (name.compare(0, 4, u"\\\\?\\") == 0) {
-    name = name.substr(4);
+    name.erase(0, 4);
   }
   *out = name;
   return true;

@@ -504,6 +504,16 @@ TEST_F(PublishTest, CheckReportsTemporariesLeftBehind) {
   for (const PathProblem& problem : problems) EXPECT_EQ(problem.reason, publish_text::kCheckLeftover);
 }
 
+// Where a link leads is compared as text with the game folder: a plain file's final path must be
+// its own absolute path, in the same form.
+TEST_F(PublishTest, TheFinalPathOfAPlainFileIsItsAbsolutePath) {
+  Put("Data/real.bin", "bytes");
+  std::u16string final;
+  ASSERT_TRUE(platform::FinalPath(Game() + u"\\Data\\real.bin", &final));
+  EXPECT_EQ(WideToUtf8(final), WideToUtf8(platform::AbsolutePath(Game() + u"\\Data\\real.bin")));
+  EXPECT_FALSE(platform::FinalPath(Game() + u"\\Data\\nada.bin", &final));
+}
+
 // A link in the master copy is followed only to a file inside it: one to a file elsewhere would
 // make a private file of the developer's machine a public file of the release.
 TEST_F(PublishTest, ALinkToAFileOutsideTheGameIsRefused) {
