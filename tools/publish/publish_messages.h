@@ -57,7 +57,7 @@ inline constexpr const char kNoPreviousRelease[] =
     "Aviso: %s no tiene una publicación anterior (manifest.json); esta empieza de cero, sin lista de "
     "archivos a borrar.";
 inline constexpr const char kInterrupted[] =
-    "Publicación interrumpida: no quedaron temporales y manifest.json sigue siendo el anterior.";
+    "Publicación interrumpida: se borraron los temporales y manifest.json quedó como estaba.";
 
 // Folders and files.
 inline constexpr const char kNoGameFolder[] = "No existe la carpeta del juego: ";
