@@ -38,7 +38,9 @@ def publish(game, out, version):
 
 def update(install, url):
     env = dict(os.environ, CORVANE_UPDATE_URL=url)
-    return subprocess.Popen([CORVANE, "update", "--dir", install], env=env, stdout=subprocess.PIPE,
+    # --yes: a folder of game files without Main.exe, as some of these leave, is one the command
+    # would otherwise ask about.
+    return subprocess.Popen([CORVANE, "update", "--dir", install, "--yes"], env=env, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
 
 
