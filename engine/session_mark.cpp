@@ -22,7 +22,6 @@ constexpr uint64_t kWriteBackMarginMs = 5 * 60 * 1000;
 // clocks. A new run starts later than the old one by at least the old one's up time at the
 // session's end and the time a restart takes, which is well above this.
 constexpr uint64_t kSameRunSlack = 5 * 10000000ULL;  // 100 ns units
-constexpr uint64_t kFileTimeUnitsPerMs = 10000;
 
 constexpr char kInstalling[] = "installing";
 constexpr char kInstalled[] = "installed";
