@@ -181,6 +181,9 @@ script_run() { # name seconds command...
 step "tests: corvane update as a process (linux)"
 script_run process 900 python3 tests/update_process_test.py \
   "$build/linux-asan/tools/corvane" "$build/linux-asan/tools/corvane-publish"
+step "tests: two updates on one folder (linux)"
+script_run same-folder 600 python3 tests/same_folder_test.py \
+  "$build/linux-asan/tools/corvane" "$build/linux-asan/tools/corvane-publish"
 step "tests: corvane update killed at random moments (linux)"
 script_run torture 900 python3 tests/update_torture_test.py --kills "${CORVANE_TORTURE_KILLS:-20}" \
   "$build/linux-asan/tools/corvane" "$build/linux-asan/tools/corvane-publish"
@@ -211,6 +214,10 @@ cd "$root"
 
 step "tests: corvane.exe killed at random moments (windows 32-bit, 32-bit Wine under qemu)"
 script_run torture-win32 3600 python3 tests/update_torture_test.py --wine --kills "${CORVANE_WINE_TORTURE_KILLS:-20}" \
+  "$build/win32/tools/corvane.exe" "$build/linux/tools/corvane-publish"
+
+step "tests: two corvane.exe updates on one folder (windows 32-bit, 32-bit Wine under qemu)"
+script_run same-folder-win32 900 python3 tests/same_folder_test.py --wine \
   "$build/win32/tools/corvane.exe" "$build/linux/tools/corvane-publish"
 
 if [ -n "$twin" ]; then

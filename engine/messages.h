@@ -14,6 +14,8 @@ inline constexpr std::u16string_view kStatusUpToDate = u"El juego está actualiz
 // The system refused the session's thread.
 inline constexpr std::u16string_view kErrorNoSessionThread = u"No se pudo iniciar la actualización.";
 inline constexpr std::u16string_view kErrorBadUrl = u"URL de actualización inválida";
+// Another session (another launcher window, or the command-line program) holds the folder.
+inline constexpr std::u16string_view kErrorSessionInProgress = u"Ya hay una actualización en curso en esta carpeta.";
 // installDir goes between the two halves.
 inline constexpr std::u16string_view kErrorNotWritable = u"No puedo escribir en ";
 inline constexpr std::u16string_view kErrorNotWritableAdvice =
@@ -42,6 +44,10 @@ inline constexpr std::u16string_view kLogManifest = u"manifest v";
 inline constexpr std::u16string_view kLogManifestFiles = u" archivos";
 // kLogUnfinished + count: the files that an unfinished session may have written are read again.
 inline constexpr std::u16string_view kLogUnfinished = u"la sesión anterior no terminó; archivos a revisar de nuevo: ";
+// kLogEndUnconfirmed + count: the last session ended up to date, and the system may have started
+// again before its files reached the disk.
+inline constexpr std::u16string_view kLogEndUnconfirmed =
+    u"no consta que la última actualización llegara al disco; archivos a revisar de nuevo: ";
 // kLogVerified + count + kLogVerifiedMegabytes + MB + kLogVerifiedDeleted + deleted.
 inline constexpr std::u16string_view kLogVerified = u"verificado: faltan ";
 inline constexpr std::u16string_view kLogVerifiedMegabytes = u" archivos (";

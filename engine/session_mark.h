@@ -4,20 +4,51 @@
 // cut it can come back with the size and write time the cache recorded and other bytes, and the
 // cache would vouch for it for ever. Putting every file on the disk before its rename would make
 // a fresh install of thousands of files many times slower. Instead the mark goes on the disk
-// before the first download and stays until a session ends up to date; while it is there, the
-// cache's records of files written since it was made are not trusted, so those files are read
-// again. A mark that is already there is kept: its time is that of the oldest session that did
-// not finish, and every file written since then stays in doubt.
+// before the first download, and while it is there the cache's records of files written since it
+// was made are in doubt.
+//
+// Ending up to date does not clear the doubt: the last files may still be in memory when the game
+// starts, and a power cut or a crash a few seconds later loses them just the same. The mark then
+// records the end by the system's up time and stays until a later session finds the same run of
+// the system up well past that end: by then the system has written its memory back. A session
+// that finds the system started again since, or cannot tell, reads the files in doubt again.
+// Runs are told apart by the up time, which never goes back within a run, and by the start time
+// (the wall clock less the up time). The system's time service may set the wall clock back or
+// forward at any moment; that only makes the run look like another one, and the files are read
+// again: no setting of the clock can make a session trust them sooner.
+//
+// A mark that is already there is kept with its start: every file written since the oldest
+// session that left one stays in doubt.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "engine/verification_cache.h"
+#include "platform/clock.h"
 
-// Puts the mark on the disk unless it is already there. Silent on failure.
-void PutSessionMark(const std::u16string& installDir);
-void RemoveSessionMark(const std::u16string& installDir);
+enum class MarkDoubt {
+  None,
+  Unfinished,      // the session that left the mark did not end up to date
+  // It ended up to date, and the system may have started again before its files reached the disk.
+  EndUnconfirmed,
+};
 
-// When an earlier session left its mark, removes from *cache the records of files written since
-// (with a few seconds to spare for coarse file-system clocks) and returns how many; 0 otherwise.
-size_t ForgetUnfinishedWrites(const std::u16string& installDir, VerificationCache* cache);
+// At a session's start, before verification. When the mark leaves the cache's latest records in
+// doubt, removes from *cache the records of files written since the mark was made (with a few
+// seconds to spare for coarse file-system clocks), says why in *doubt and returns how many were
+// removed. A mark whose files the system has surely written back by now is removed here.
+size_t SettleSessionMark(const std::u16string& installDir, const platform::BootClock& now, VerificationCache* cache,
+                         MarkDoubt* doubt);
+
+// Before the first download: the mark on the disk, or an existing one turned back into the mark
+// of an unfinished session. Silent on failure.
+void PutSessionMark(const std::u16string& installDir, const platform::BootClock& now);
+
+// At a session's up-to-date end. installedFiles: the session installed files, the earliest of
+// them written at earliestWrite (a file time, as the cache records it). The mark then records the
+// end, so that the files stay in doubt until the system has been up well past it; a mark whose
+// files were all read again from the disk, in a later run of the system than wrote them, is
+// removed.
+void EndSessionMark(const std::u16string& installDir, const platform::BootClock& now, bool installedFiles,
+                    uint64_t earliestWrite);

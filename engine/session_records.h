@@ -14,6 +14,7 @@
 #include "net/https_connection.h"
 #include "net/trust_anchors.h"
 #include "net/url.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 
 struct UpdateSessionParams {
@@ -31,6 +32,9 @@ struct UpdateSessionParams {
   // Bytes free for this user on the installation's volume; false when the system cannot say.
   // Tests put a small disk in its place.
   bool (*freeSpace)(const std::u16string& folder, uint64_t* bytes) = platform::FreeDiskSpace;
+  // How long the system has been up, and since when: whether the last session's files are surely
+  // on the disk. Tests put a clock in its place that they can restart.
+  platform::BootClock (*bootClock)() = platform::ReadBootClock;
 };
 
 // Installs between two saves of the cache file during the download phase.

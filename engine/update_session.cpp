@@ -1,5 +1,7 @@
 #include "engine/update_session.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "engine/verification_cache.h"
 #include "pipeline/download_worker.h"
 #include "pipeline/self_update.h"
+#include "platform/file_lock.h"
 #include "support/body_sink.h"
 #include "support/format.h"
 #include "support/json.h"
@@ -80,6 +83,16 @@ void RunDownloadPhase(DownloadBatch& batch, size_t entryCount) {
   for (std::thread& worker : workers) worker.join();
 }
 
+// The earliest write time the cache records for the installed entries (the largest value when none).
+uint64_t EarliestWrite(const std::vector<ManifestEntry>& installed, const VerificationCache& cache) {
+  uint64_t earliest = UINT64_MAX;
+  for (const ManifestEntry& entry : installed) {
+    auto found = cache.find(entry.path);
+    if (found != cache.end()) earliest = std::min(earliest, found->second.writeTime);
+  }
+  return earliest;
+}
+
 }  // namespace
 
 std::string SessionBaseUrl() {
@@ -111,6 +124,15 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
   }
   // An existing folder is the usual case; a folder that cannot be made fails the write check.
   platform::CreateFolder(WorkFolderPath(installDir));
+  // One session per folder, whichever program runs it: two would write the same temporary files,
+  // and one could go on writing into a file that the other has installed and recorded. Taken
+  // before the log is emptied, which belongs to the session that holds the folder. A lock file
+  // that cannot be made leaves the verdict to the write check.
+  platform::ExclusiveFileLock folderLock;
+  if (folderLock.Take(WorkFilePath(installDir, kSessionLockName)) == platform::LockResult::HeldElsewhere) {
+    ReportError(board, kErrorSessionInProgress);
+    return 0;
+  }
   if (!FolderIsWritable(WorkFolderPath(installDir))) {
     ReportError(board, std::u16string(kErrorNotWritable) + installDir + std::u16string(kErrorNotWritableAdvice));
     return 0;
@@ -163,8 +185,10 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
 
   VerificationCache cache;
   LoadCache(installDir, &cache);
-  if (size_t forgotten = ForgetUnfinishedWrites(installDir, &cache); forgotten > 0) {
-    LogLine(std::u16string(kLogUnfinished) + FormatInteger((int64_t)forgotten));
+  MarkDoubt doubt = MarkDoubt::None;
+  if (size_t forgotten = SettleSessionMark(installDir, params.bootClock(), &cache, &doubt); forgotten > 0) {
+    LogLine(std::u16string(doubt == MarkDoubt::EndUnconfirmed ? kLogEndUnconfirmed : kLogUnfinished) +
+            FormatInteger((int64_t)forgotten));
   }
   Manifest manifest;
   BuildManifest(root, installDir, &manifest);
@@ -190,7 +214,7 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
       }
     }
 
-    PutSessionMark(installDir);
+    PutSessionMark(installDir, params.bootClock());
     SaveCache(installDir, cache, 0);
     SetPhase(board, UpdatePhase::Downloading);
     board.filesTotal.exchange((int32_t)verified.toDownload.size());
@@ -214,7 +238,8 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
   }
 
   SaveCache(installDir, cache, version);
-  RemoveSessionMark(installDir);
+  EndSessionMark(installDir, params.bootClock(), !verified.toDownload.empty(),
+                 EarliestWrite(verified.toDownload, cache));
   LogLine(std::u16string(kLogDone) + FormatInteger(version) + std::u16string(kLogDoneDownloaded) +
           FormatInteger(board.filesUpdated.load()) + std::u16string(kLogDoneDeleted) +
           FormatInteger(board.filesDeleted.load()));

@@ -139,7 +139,10 @@ VerificationResult VerifyInstallation(std::vector<ManifestEntry> entries, Verifi
   for (std::thread& helper : helpers) helper.join();
 
   VerificationResult result;
-  result.cancelled = pass.cancelled;
+  // A thread looks at the flag only before it takes an entry, and ends when none is left: a cancel
+  // that came while the last files were being hashed is seen by no one but this check. Those
+  // hashes were cut short and judged wrong, so the pass must not count as complete.
+  result.cancelled = pass.cancelled || CancelRequested(board);
   for (size_t i = 0; i < entries.size(); ++i) {
     ManifestEntry& entry = entries[i];
     switch (pass.outcomes[i]) {

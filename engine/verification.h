@@ -28,9 +28,10 @@ void DeleteObsoleteFiles(const JsonValue& root, const std::set<std::string>& lis
 // Judges every entry in manifest order, trusting the cache for a file whose size and write time
 // are the recorded ones and whose recorded digest is the listed one; any other file of the right
 // size is hashed. Moves the board to Verifying with filesTotal and filesDone, and stops before the
-// next entry once a cancel is requested. Up to one thread per core (at most four) hashes at once;
-// the status line still changes in manifest order, and the cache is changed on the calling thread
-// once they have all ended.
+// next entry once a cancel is requested; a cancel that comes before the pass returns, even after
+// its last entry was taken, makes it a cancelled pass. Up to one thread per core (at most four)
+// hashes at once; the status line still changes in manifest order, and the cache is changed on the
+// calling thread once they have all ended.
 // entries is taken by value so that a caller done with its list can move it in: the entries to
 // download then move on into toDownload instead of being copied.
 VerificationResult VerifyInstallation(std::vector<ManifestEntry> entries, VerificationCache& cache,

@@ -36,27 +36,22 @@ bool ReadLauncherRecord(HttpsConnection& connection, const ParsedUrl& url, Launc
          !record->file.empty();
 }
 
-// Moves the running executable aside and the new one into its place; on failure the launcher
-// is left under its own name and no ".new" remains.
-bool SwapExecutables(const std::u16string& launcherPath) {
+}  // namespace
+
+bool SwapExecutables(const std::u16string& launcherPath, FileMover move) {
   std::u16string newPath = launcherPath + kNewLauncherSuffix;
   std::u16string oldPath = launcherPath + kOldLauncherSuffix;
   // A read-only leftover could be neither deleted nor replaced.
   platform::MakeAttributesNormal(oldPath);
   platform::DeleteRegularFile(oldPath);
-  if (!platform::MoveReplacing(launcherPath, oldPath)) {
-    platform::DeleteRegularFile(newPath);
-    return false;
-  }
-  if (!platform::MoveReplacing(newPath, launcherPath)) {
-    platform::MoveReplacing(oldPath, launcherPath);
-    platform::DeleteRegularFile(newPath);
-    return false;
-  }
-  return true;
+  if (move(launcherPath, oldPath) && move(newPath, launcherPath)) return true;
+  // The running build goes back under its own name if it left it.
+  if (!platform::PathExists(launcherPath)) move(oldPath, launcherPath);
+  // The new build is only given up once a program answers to the launcher's name again; until
+  // then it may be the one left to start, by the player or by hand.
+  if (platform::PathExists(launcherPath)) platform::DeleteRegularFile(newPath);
+  return false;
 }
-
-}  // namespace
 
 bool CheckSelfUpdate(HttpsConnection& connection, const ParsedUrl& url, const UpdateSessionParams& params) {
   if (!url.secure) return false;

@@ -7,6 +7,7 @@
 #include "engine/session_records.h"
 #include "net/https_connection.h"
 #include "net/url.h"
+#include "platform/files.h"
 
 // The switch the new launcher is started with.
 inline constexpr char16_t kAfterUpdateSwitch[] = u"--after-update";
@@ -18,3 +19,12 @@ inline constexpr char16_t kOldLauncherSuffix[] = u".old";
 // that starts another is taken only from a server whose certificate was checked: over a plain
 // "http://" base URL there is never a self-update.
 bool CheckSelfUpdate(HttpsConnection& connection, const ParsedUrl& url, const UpdateSessionParams& params);
+
+// A rename over an existing target, as platform::MoveReplacing does it; tests refuse some.
+using FileMover = bool (*)(const std::u16string& from, const std::u16string& to);
+
+// Moves the running executable aside as ".old" and the verified ".new" into its place. On failure
+// the running build is moved back under its own name, and ".new" is deleted only when the
+// launcher's name holds a program again: a swap that can put neither back leaves both files, so
+// that the player's launcher can still be recovered.
+bool SwapExecutables(const std::u16string& launcherPath, FileMover move = platform::MoveReplacing);

@@ -21,4 +21,14 @@ LocalTime LocalTimeNow();
 // Milliseconds since some fixed moment (the system's start); never goes back.
 uint64_t MonotonicMilliseconds();
 
+// Where this run of the system stands: how long it has been up, and when it started by the wall
+// clock. The start moves when the wall clock is set, and a system that starts again has a later
+// one (and begins its up time anew), so the pair tells one run of the system from the next.
+struct BootClock {
+  uint64_t upMs = 0;      // milliseconds since the system started, time asleep included
+  uint64_t bootTime = 0;  // wall clock minus up time: 100 ns units since 1601-01-01 UTC, as file times
+};
+
+BootClock ReadBootClock();
+
 }  // namespace platform

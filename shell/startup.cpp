@@ -50,6 +50,9 @@ bool RemoveLeftoverLauncher(const std::u16string& launcherPath) {
   std::u16string leftover = launcherPath + kOldLauncherSuffix;
   for (int attempt = 0; attempt < kLeftoverDeleteAttempts; ++attempt) {
     if (!platform::PathExists(leftover)) return true;
+    // An unpacker may have left the launcher read-only, and the rename kept the flag: it would
+    // refuse every attempt.
+    platform::MakeAttributesNormal(leftover);
     if (platform::DeleteRegularFile(leftover)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(kLeftoverRetryMs));
   }

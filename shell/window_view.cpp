@@ -66,8 +66,10 @@ void ResetSpeedSampler(SpeedSampler& sampler, uint32_t nowTick) {
 void SampleSpeed(SpeedSampler& sampler, int64_t doneBytes, uint32_t nowTick) {
   uint32_t elapsed = nowTick - sampler.lastTick;  // unsigned: survives the counter's wrap
   if (elapsed < kSampleWindowMs) return;
-  // A take-back after a failed attempt makes the sample negative; it enters the estimate as it is.
-  double sample = (double)(doneBytes - sampler.lastBytes) * 1000.0 / elapsed;
+  // A take-back after a failed attempt can leave fewer bytes done than the last sample: that second
+  // brought nothing, and a speed below zero means nothing to the player.
+  int64_t gained = doneBytes > sampler.lastBytes ? doneBytes - sampler.lastBytes : 0;
+  double sample = (double)gained * 1000.0 / elapsed;
   if (sampler.bytesPerSecond == 0.0) {
     sampler.bytesPerSecond = sample;
   } else {

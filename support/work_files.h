@@ -8,8 +8,11 @@ inline constexpr std::u16string_view kWorkFolder = u"\\.launcher";
 // Appended to the installation folder + kWorkFolder.
 inline constexpr std::u16string_view kLogFileName = u"\\win7_log.txt";
 inline constexpr std::u16string_view kCacheFileName = u"\\win7_cache.txt";
-// Present while a session installs files and after one that did not end up to date.
+// Present while a session installs files, after one that did not end up to date, and after one
+// that did until the system has surely written its files to the disk.
 inline constexpr std::u16string_view kSessionMarkName = u"\\win7_session.txt";
+// Locked by the session that runs on the folder, whichever program runs it; never removed.
+inline constexpr std::u16string_view kSessionLockName = u"\\win7_lock";
 
 inline std::u16string WorkFolderPath(const std::u16string& installFolder) {
   return installFolder + std::u16string(kWorkFolder);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,53 @@ TEST_F(SelfUpdate, NewBuildIsSwappedInAndStarted) {
   // Let the new process end before the folder is removed; a running program cannot be deleted.
   for (int i = 0; i < 100 && !platform::DeleteRegularFile(params_.launcherPath); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// The swap's renames, in their order (1: the running build aside, 2: the new build into place,
+// 3: the running build back), each done or refused as the case says.
+std::set<int> gRefusedMoves;
+int gMoves = 0;
+bool RefusingMover(const std::u16string& from, const std::u16string& to) {
+  return !gRefusedMoves.count(++gMoves) && platform::MoveReplacing(from, to);
+}
+
+// Whatever is refused, the launcher's name holds a program afterwards, or the new build is kept
+// for the player to start.
+TEST(SwapExecutables, WhatARefusedRenameLeaves) {
+  constexpr char kRunning[] = "the running build";
+  constexpr char kNew[] = "the new build";
+  struct Case {
+    const char* name;
+    std::set<int> refused;
+    bool swapped;
+    const char* launcher;  // what each name holds afterwards; null: nothing
+    const char* old;
+    const char* fresh;
+  } cases[] = {
+      {"nothing refused", {}, true, kNew, kRunning, nullptr},
+      {"the running build cannot move aside", {1}, false, kRunning, nullptr, nullptr},
+      {"the new build cannot move into place", {2}, false, kRunning, nullptr, nullptr},
+      {"neither the new build nor the running one back", {2, 3}, false, nullptr, kRunning, kNew},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    std::u16string launcher = folder.Child(u"launcher.exe");
+    WriteTestFile(launcher, kRunning);
+    WriteTestFile(launcher + kNewLauncherSuffix, kNew);
+    gRefusedMoves = c.refused;
+    gMoves = 0;
+    EXPECT_EQ(SwapExecutables(launcher, RefusingMover), c.swapped);
+    const std::pair<std::u16string, const char*> names[] = {
+        {launcher, c.launcher}, {launcher + kOldLauncherSuffix, c.old}, {launcher + kNewLauncherSuffix, c.fresh}};
+    for (const auto& [path, bytes] : names) {
+      SCOPED_TRACE(WideToUtf8(path));
+      ASSERT_EQ(platform::PathExists(path), bytes != nullptr);
+      if (bytes) {
+        EXPECT_EQ(ReadTestFile(path), bytes);
+      }
+    }
   }
 }
 

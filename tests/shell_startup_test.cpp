@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "helpers/temp_folder.h"
+#include "platform/file_sharing.h"
 #include "platform/files.h"
 #include "shell/folder_check.h"
 #include "shell/game_launch.h"
@@ -69,6 +70,17 @@ TEST(Startup, LeftoverLauncher) {
   std::u16string launcher = folder.Child(u"launcher.exe");
   EXPECT_TRUE(RemoveLeftoverLauncher(launcher));  // nothing there
   WriteTestFile(launcher + u".old", "old build");
+  EXPECT_TRUE(RemoveLeftoverLauncher(launcher));
+  EXPECT_FALSE(platform::PathExists(launcher + u".old"));
+}
+
+// An unpacker may leave the launcher read-only, and the self-update's rename keeps the flag on the
+// ".old" it leaves: the first attempt must still delete it.
+TEST(Startup, ReadOnlyLeftoverLauncher) {
+  TempFolder folder;
+  std::u16string launcher = folder.Child(u"launcher.exe");
+  WriteTestFile(launcher + u".old", "old build");
+  ASSERT_TRUE(platform::MarkReadOnly(launcher + u".old"));
   EXPECT_TRUE(RemoveLeftoverLauncher(launcher));
   EXPECT_FALSE(platform::PathExists(launcher + u".old"));
 }

@@ -3,6 +3,7 @@
 // disk and is judged by the folder, the cache file, the log and the board.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -17,6 +18,7 @@
 #include "helpers/test_servers.h"
 #include "net/messages.h"
 #include "pipeline/sha256.h"
+#include "platform/clock.h"
 #include "platform/file_sharing.h"
 #include "platform/folders.h"
 #include "support/format.h"
@@ -35,6 +37,13 @@ size_t Count(const std::string& text, const std::string& part) {
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
 }
+
+// The system's clock for the sessions that are told to use it; tests move it to restart the system.
+platform::BootClock gFakeBootClock;
+platform::BootClock FakeBootClock() { return gFakeBootClock; }
+constexpr uint64_t kMinuteMs = 60000;
+constexpr uint64_t kHourUnits = 36000000000ULL;  // file-time units (100 ns)
+constexpr uint64_t kFakeBoot = 133500000000000000ULL;
 
 uint64_t gFakeFreeBytes = 0;
 bool FakeFreeSpace(const std::u16string&, uint64_t* bytes) {
@@ -510,20 +519,37 @@ TEST_F(UpdateSessionTest, FilesOfAnUnfinishedSessionAreReadAgain) {
     EXPECT_EQ(board_.filesUpdated.load(), 2);
     EXPECT_NE(Log().find("la sesión anterior no terminó; archivos a revisar de nuevo: 1\r\n"), std::string::npos)
         << Log();
-    EXPECT_FALSE(platform::PathExists(mark));
+    // It installed files: the mark now records its clean end.
+    EXPECT_TRUE(platform::PathExists(mark));
   }
 }
 
-// Only a session that installs files leaves a mark, and only until it ends up to date: a clean
-// installation's files are taken on the cache's word, without reading them.
-TEST_F(UpdateSessionTest, ASessionThatEndsUpToDateLeavesNoMark) {
+// Only a session that installs files leaves a mark. Its clean end keeps it only until the same run
+// of the system has been up well past that end; then a clean installation's files are taken on the
+// cache's word, without reading them.
+TEST_F(UpdateSessionTest, ACleanEndKeepsTheMarkUntilTheSystemHasRunPastIt) {
   Put("a.bin", GameBytes(20000, 1));
   Publish(6);
-  for (int run = 0; run < 2; ++run) {
-    Run(NginxUrl());
+  UpdateSessionParams params = Params(NginxUrl());
+  params.bootClock = FakeBootClock;
+  struct Run {
+    uint64_t upMs;  // in one run of the system
+    int32_t installed;
+    bool markAfter;
+  } runs[] = {
+      {60 * kMinuteMs, 1, true},
+      {61 * kMinuteMs, 0, true},   // a minute after the end: the files may still be in memory only
+      {66 * kMinuteMs, 0, false},  // well past it
+      {67 * kMinuteMs, 0, false},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.upMs);
+    gFakeBootClock = {run.upMs, kFakeBoot};
+    RunWith(params);
     ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
-    EXPECT_FALSE(platform::PathExists(WorkFilePath(Install(), kSessionMarkName)));
-    EXPECT_EQ(Log().find("la sesión anterior"), std::string::npos) << Log();
+    EXPECT_EQ(board_.filesUpdated.load(), run.installed);
+    EXPECT_EQ(platform::PathExists(WorkFilePath(Install(), kSessionMarkName)), run.markAfter);
+    EXPECT_EQ(Log().find("archivos a revisar de nuevo"), std::string::npos) << Log();
   }
 }
 
@@ -623,6 +649,102 @@ TEST_F(UpdateSessionTest, ResetOrRefusedInEveryPhase) {
     }
     EXPECT_EQ(ReadTestFile(launcher), "the running launcher");
   }
+}
+
+// Ending up to date does not put the last files on the disk. A power cut or a crash right after
+// brings one back with the size and time the cache recorded and other bytes; the system then
+// starts again, and the next session must read the files of that session again. A wall clock set
+// since makes the run look new: read again too. Only the same run, a minute on, takes the file
+// on the cache's word (its memory is what the file reads back as; the bytes changed here cannot
+// happen there).
+TEST_F(UpdateSessionTest, FilesOfACleanSessionAreReadAgainAfterARestart) {
+  Put("Data/guardado.bin", GameBytes(30000, 1));
+  Put("Data/otro.bin", GameBytes(5000, 2));
+  Publish(5);
+  struct Case {
+    const char* name;
+    platform::BootClock next;
+    bool readAgain;
+  } cases[] = {
+      {"restarted", {30000, kFakeBoot + 2 * kHourUnits}, true},
+      {"restarted, and up longer than the first run was", {7 * 24 * 60 * kMinuteMs, kFakeBoot + 3 * kHourUnits},
+       true},
+      {"same run, wall clock set back an hour", {70 * kMinuteMs, kFakeBoot - kHourUnits}, true},
+      {"same run, a minute later", {61 * kMinuteMs, kFakeBoot}, false},
+  };
+  std::u16string saved = Installed("Data/guardado.bin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RemoveTree(Install());
+    UpdateSessionParams params = Params(NginxUrl());
+    params.bootClock = FakeBootClock;
+    gFakeBootClock = {60 * kMinuteMs, kFakeBoot};
+    RunWith(params);
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    ASSERT_EQ(board_.filesUpdated.load(), 2);
+
+    // The power cut: the cache vouches for the file's size and time, and the bytes are others.
+    uint64_t size = 0, writeTime = 0;
+    ASSERT_TRUE(GetFileSizeAndTime(saved, &size, &writeTime));
+    WriteTestFile(saved, GameBytes(30000, 77));
+    ASSERT_TRUE(platform::SetWriteTime(saved, writeTime));
+
+    gFakeBootClock = c.next;
+    RunWith(params);
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    std::string readAgain =
+        "no consta que la última actualización llegara al disco; archivos a revisar de nuevo: 2\r\n";
+    EXPECT_EQ(Log().find(readAgain) != std::string::npos, c.readAgain) << Log();
+    if (c.readAgain) {
+      ExpectInstalled();
+      EXPECT_EQ(board_.filesUpdated.load(), 1);
+    } else {
+      EXPECT_EQ(ReadTestFile(saved), GameBytes(30000, 77));
+      EXPECT_EQ(board_.filesUpdated.load(), 0);
+    }
+  }
+}
+
+// Two sessions on one folder would download into the same temporary files, and one could go on
+// writing into a file that the other had already installed and recorded. The second one ends at
+// once with a message and leaves the folder, and the first one's log, to the first.
+TEST_F(UpdateSessionTest, ASecondSessionOnTheSameFolderEndsAtOnce) {
+  Put("Data/grande.bin", GameBytes(3 << 20, 1));
+  Put("Data/mediano.bin", GameBytes(2 << 20, 2));
+  Put("chico.txt", "chico");
+  Publish(11);
+  StatusBoard firstBoard;
+  ResetBoard(firstBoard);
+  UpdateSessionParams first = Params(ScriptedUrl("slow"));
+  first.board = &firstBoard;
+  std::atomic<bool> firstEnded{false};
+  // The scripted server trickles the gzips out: the first session holds the folder for seconds.
+  std::thread running([&] {
+    RunUpdateSession(first);
+    firstEnded.store(true);
+  });
+  while (firstBoard.bytesDone.load() == 0 && !firstEnded.load()) std::this_thread::yield();
+
+  Run(NginxUrl());
+  bool firstStillRan = !firstEnded.load();
+  running.join();
+  ASSERT_TRUE(firstStillRan) << "the first session ended before the second began";
+  EXPECT_EQ(board_.phase.load(), UpdatePhase::Failed);
+  EXPECT_EQ(Error(), "Ya hay una actualización en curso en esta carpeta.");
+  EXPECT_EQ(board_.filesUpdated.load(), 0);
+  // One log, the first session's, which the second did not empty.
+  std::string log = Log();
+  EXPECT_EQ(Count(log, "Launcher Win7 v"), 1u) << log;
+  EXPECT_NE(log.find("url=" + ScriptedUrl("slow")), std::string::npos) << log;
+
+  ASSERT_EQ(firstBoard.phase.load(), UpdatePhase::UpToDate) << U8(GetError(firstBoard));
+  EXPECT_EQ(firstBoard.filesUpdated.load(), 3);
+  ExpectInstalled();
+  // The cache vouches for what is there: nothing to do afterwards.
+  Run(NginxUrl());
+  ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+  EXPECT_EQ(board_.filesUpdated.load(), 0);
+  ExpectInstalled();
 }
 
 }  // namespace

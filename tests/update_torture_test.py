@@ -36,14 +36,12 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-from process_checks import check, file_digest, finish, write
+from process_checks import RUN_BOUND_SECONDS, Runner, check, file_digest, finish, write
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-WORK_FILES = {"win7_log.txt", "win7_cache.txt", "win7_cache.txt.tmp", "win7_session.txt", "escritura.tmp"}
-RUN_BOUND_SECONDS = 900  # a run that takes longer has hung
+WORK_FILES = {"win7_log.txt", "win7_cache.txt", "win7_cache.txt.tmp", "win7_session.txt", "win7_session.txt.tmp",
+              "win7_lock", "escritura.tmp"}
 
 
 def why(text):
@@ -138,48 +136,6 @@ def cache_problems(text, install):
         if st.st_size == int(parts[0]) and write_time == int(parts[1]) and file_digest(local) != parts[2].decode():
             problems.append("cache vouches for wrong bytes in " + parts[3].decode())
     return problems
-
-
-class Runner:
-    """Starts `corvane update` on a folder, natively or under Wine."""
-
-    def __init__(self, corvane, wine):
-        self.corvane, self.wine = corvane, wine
-
-    def start(self, install, url):
-        env = dict(os.environ, CORVANE_UPDATE_URL=url)
-        if self.wine:
-            command = [os.path.join(ROOT, "scripts", "run-win32.sh"), self.corvane, "update", "--dir",
-                       "Z:" + install.replace("/", "\\")]
-        else:
-            command = [self.corvane, "update", "--dir", install]
-        process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        # The first progress line says the session is under way: the start of its active time.
-        process.started = threading.Event()
-        process.lines = []
-
-        def read():
-            for line in process.stdout:
-                process.lines.append(line)
-                process.started.set()
-            process.started.set()
-
-        process.reader = threading.Thread(target=read, daemon=True)
-        process.reader.start()
-        return process
-
-    def emulator_ended(self, rc, err):
-        return self.wine and rc < 0 and "uncaught target signal" in err
-
-    @staticmethod
-    def finish(process):
-        try:
-            process.wait(timeout=RUN_BOUND_SECONDS)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-        process.reader.join()
-        return process.returncode, process.stderr.read().decode(errors="replace")
 
 
 class Stage:

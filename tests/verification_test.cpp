@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "helpers/temp_folder.h"
@@ -255,6 +257,47 @@ TEST_F(VerificationTest, CancelBeforeTheFirstEntryStopsAtOnce) {
   EXPECT_EQ(GetPhase(board_), UpdatePhase::Verifying);
   EXPECT_EQ(GetStatus(board_), u"Buscando actualizaciones...");
   EXPECT_EQ(cache.size(), 1u);
+}
+
+// Each thread looks at the cancel flag before it takes an entry and ends when none is left. A
+// window closed while the last files are hashed cuts those hashes short; the pass must still come
+// back cancelled, or the session would save a cache that lost their records and start
+// downloading files that are already right.
+TEST_F(VerificationTest, CancelWhileTheLastFilesAreHashed) {
+  // The listed bytes and no cache: every file is hashed, the last ones long enough to be caught.
+  std::vector<ManifestEntry> entries;
+  for (int i = 0; i < 3; ++i) {
+    std::string content(12 * kHashBlockBytes, (char)('a' + i));
+    entries.push_back(Entry("grande " + std::to_string(i) + ".bin", content));
+    WriteTestFile(entries.back().localPath, content);
+  }
+  const std::u16string lastHashed = u"Revisando " + Utf8ToWide(entries.back().path);
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    ResetBoard(board_);
+    std::atomic<bool> returned{false};
+    // The status names the last entry once it has been taken, before it is hashed: the cancel
+    // comes after every entry was handed out.
+    std::thread window([&] {
+      while (!returned.load()) {
+        if (GetStatus(board_) == lastHashed) {
+          board_.cancelRequested.store(1);
+          return;
+        }
+      }
+    });
+    VerificationCache cache;
+    VerificationResult result = VerifyInstallation(entries, cache, board_);
+    returned.store(true);
+    window.join();
+    // Every file holds its listed bytes: one judged wrong had its hash cut short by the cancel.
+    // None means the cancel came too late (a busy machine), and the pass runs again.
+    caught = !result.toDownload.empty();
+    if (caught) {
+      EXPECT_TRUE(result.cancelled) << result.toDownload.size() << " of 3 files cut short";
+    }
+  }
+  EXPECT_TRUE(caught) << "the cancel never came while a file was hashed";
 }
 
 TEST_F(VerificationTest, FileThatCannotBeReadIsDownloadedAgain) {

@@ -82,6 +82,33 @@ TEST(WindowView, SpeedIsSampledOverASecondAndSmoothed) {
   EXPECT_EQ(sampler.lastTick, 0x000001F4u);
 }
 
+// Bytes taken back after a failed attempt leave fewer done than the last sample: that second
+// brought nothing, and no speed shown goes below zero.
+TEST(WindowView, ATakeBackNeverShowsANegativeSpeed) {
+  struct Case {
+    const char* name;
+    double speedBefore;  // 0: no estimate yet
+    int64_t doneAfter;   // a second after 3,000,000 bytes were done
+    double speedAfter;
+    const char* detail;
+  } cases[] = {
+      {"first sample", 0.0, 1000000, 0.0, "12 / 345 archivos · 1.0 MB de 1.50 GB · 0.0 MB/s"},
+      {"smoothed", 100000.0, 1000000, 70000.0, "12 / 345 archivos · 1.0 MB de 1.50 GB · 0.1 MB/s"},
+      {"progress again", 100000.0, 3500000, 220000.0, "12 / 345 archivos · 3.3 MB de 1.50 GB · 0.2 MB/s · faltan "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpeedSampler sampler;
+    ResetSpeedSampler(sampler, 20000);
+    sampler.lastBytes = 3000000;
+    sampler.bytesPerSecond = c.speedBefore;
+    WindowView view = DecideWindowView(Downloading(c.doneAfter), sampler, 21000);
+    EXPECT_DOUBLE_EQ(sampler.bytesPerSecond, c.speedAfter);
+    EXPECT_EQ(Detail(view).rfind(c.detail, 0), 0u) << Detail(view);
+    EXPECT_EQ(Detail(view).find('-'), std::string::npos) << Detail(view);
+  }
+}
+
 TEST(WindowView, PhasesDecideBarButtonAndDetail) {
   struct Case {
     UpdatePhase phase;
