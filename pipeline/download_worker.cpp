@@ -48,7 +48,8 @@ void RecordInstall(DownloadBatch& batch, const ManifestEntry& entry, StatusBoard
 
 void RunDownloadWorker(DownloadBatch& batch) {
   StatusBoard& board = *batch.session->board;
-  HttpsConnection connection(batch.session->anchors, batch.session->readTimeoutMs, batch.session->speedFloor);
+  HttpsConnection connection(batch.session->anchors, batch.session->readTimeoutMs, batch.session->speedFloor,
+                             &batch.link);
   // One decoder and hash for all of this worker's files: no inflate state, window or output block
   // is allocated per file.
   FetchScratch scratch;

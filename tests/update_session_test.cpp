@@ -607,3 +607,24 @@ TEST_F(UpdateSessionTest, ResetOrRefusedInEveryPhase) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sixteen downloads share one line of 4 KiB/s: each gets a sixteenth of it, a quarter of the speed
+// floor, while the line as a whole moves at four times the floor. The floor judges the line, so a
+// slow but moving connection finishes the session instead of cutting every file again and again.
+TEST_F(UpdateSessionTest, SixteenDownloadsSharingASlowLineFinish) {
+  for (int i = 0; i < 16; ++i) Put("Data/parte " + std::to_string(i) + ".bin", GameBytes(2000, 40 + i));
+  Publish(12);
+  UpdateSessionParams params = Params(ScriptedUrl("shared-slow"));
+  // The shipped floor's speed over windows of a second instead of a minute: every file takes
+  // several windows.
+  params.speedFloor = SpeedFloor{kSpeedFloorBytesPerSecond, 1000};
+  RunWith(params);
+  EXPECT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+  EXPECT_EQ(Count(Log(), "reintento "), 0u) << Log();
+  EXPECT_EQ(board_.filesUpdated.load(), 16);
+  ExpectInstalled();
+}
+
+}  // namespace
