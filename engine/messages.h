@@ -13,6 +13,9 @@ inline constexpr std::u16string_view kStatusUpToDate = u"El juego está actualiz
 
 // The system refused the session's thread.
 inline constexpr std::u16string_view kErrorNoSessionThread = u"No se pudo iniciar la actualización.";
+// A thread of the session could not go on (in practice: the memory ran out).
+inline constexpr std::u16string_view kErrorOutOfMemory =
+    u"No alcanzó la memoria para seguir con la actualización. Cerrá otros programas y volvé a intentar.";
 inline constexpr std::u16string_view kErrorBadUrl = u"URL de actualización inválida";
 // Another session (another launcher window, or the command-line program) holds the folder.
 inline constexpr std::u16string_view kErrorSessionInProgress = u"Ya hay una actualización en curso en esta carpeta.";

@@ -27,7 +27,8 @@ struct UpdateSessionParams {
 
   // The longest wait for data on each of the session's connections; tests shorten it.
   uint32_t readTimeoutMs = kDefaultReadTimeoutMs;
-  // The slowest transfer put up with on each of them; tests shorten its window.
+  // The slowest transfer put up with, judged on the session's link as a whole; tests shorten its
+  // window.
   SpeedFloor speedFloor;
   // Bytes free for this user on the installation's volume; false when the system cannot say.
   // Tests put a small disk in its place.
@@ -49,4 +50,7 @@ struct DownloadBatch {
   std::mutex cacheLock;              // cache, installsSinceSave and the board's filesUpdated
   VerificationCache* cache = nullptr;
   int32_t installsSinceSave = 0;
+  // What the workers' connections received, together: they share the player's link, and the speed
+  // floor judges the link.
+  LinkProgress link;
 };

@@ -4,12 +4,12 @@
 #include <condition_variable>
 #include <chrono>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "engine/messages.h"
 #include "engine/update_session.h"
 #include "platform/heap.h"
+#include "support/run_catching.h"
 
 namespace {
 
@@ -43,12 +43,12 @@ void StartUpdateSessionWith(const UpdateSessionParams& params) {
   current.running = true;
   try {
     std::thread([&current] {
-      RunUpdateSession(current.params);
+      if (RunCatching([&current] { RunUpdateSession(current.params); })) ReportThrown(*current.params.board);
       std::lock_guard<std::mutex> done(current.lock);
       current.running = false;
       current.ended.notify_all();
     }).detach();
-  } catch (const std::system_error&) {
+  } catch (...) {  // no thread, or no memory for one
     current.running = false;
     hold.unlock();
     ReportError(*params.board, kErrorNoSessionThread);

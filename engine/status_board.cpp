@@ -2,6 +2,7 @@
 
 #include "engine/messages.h"
 #include "support/log.h"
+#include "support/run_catching.h"
 
 StatusBoard& Board() {
   static StatusBoard* board = new StatusBoard;
@@ -46,6 +47,10 @@ void ReportError(StatusBoard& board, std::u16string_view message) {
     if (board.errorText.empty()) board.errorText.assign(message);
   }
   board.phase.exchange(UpdatePhase::Failed);
+}
+
+void ReportThrown(StatusBoard& board) noexcept {
+  if (RunCatching([&board] { ReportError(board, kErrorOutOfMemory); })) board.phase.exchange(UpdatePhase::Failed);
 }
 
 void SetPhase(StatusBoard& board, UpdatePhase phase) { board.phase.exchange(phase); }

@@ -55,6 +55,10 @@ std::u16string GetError(StatusBoard& board);
 // sets Failed, in that order, so a reader that sees Failed also finds the text. Stops nothing.
 void ReportError(StatusBoard& board, std::u16string_view message);
 
+// What a thread of the session reports when its work threw (in practice: memory ran out). Never
+// throws itself: when even the report cannot be made, the phase alone says Failed.
+void ReportThrown(StatusBoard& board) noexcept;
+
 void SetPhase(StatusBoard& board, UpdatePhase phase);
 inline UpdatePhase GetPhase(const StatusBoard& board) { return board.phase.load(); }
 inline bool CancelRequested(const StatusBoard& board) { return board.cancelRequested.load() != 0; }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -75,8 +74,8 @@ void RunDownloadPhase(DownloadBatch& batch, size_t entryCount) {
   for (size_t i = 0; i < wanted; ++i) {
     try {
       workers.emplace_back(RunDownloadWorker, std::ref(batch));
-    } catch (const std::system_error&) {
-      break;  // a system short of threads downloads with fewer workers
+    } catch (...) {
+      break;  // a system short of threads (or of memory for one) downloads with fewer workers
     }
   }
   if (workers.empty()) RunDownloadWorker(batch);

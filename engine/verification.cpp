@@ -4,11 +4,12 @@
 #include "pipeline/file_hash.h"
 #include "platform/files.h"
 #include "support/paths.h"
+#include "support/run_catching.h"
 #include "support/text.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -127,16 +128,22 @@ VerificationResult VerifyInstallation(std::vector<ManifestEntry> entries, Verifi
   board.filesDone.exchange(0);
   SharedPass pass(entries, cache, board);
 
+  // What each thread threw; rethrown here once all have ended, so it reaches the session's own
+  // guard instead of ending the process on a helper thread.
+  std::vector<std::exception_ptr> thrown(HashThreadCount(entries.size()));
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < HashThreadCount(entries.size()); ++t) {
+  for (size_t t = 1; t < thrown.size(); ++t) {
     try {
-      helpers.emplace_back(JudgeEntries, std::ref(pass));
-    } catch (const std::system_error&) {
+      helpers.emplace_back([&pass, &caught = thrown[t]] { caught = RunCatching([&pass] { JudgeEntries(pass); }); });
+    } catch (...) {
       break;  // fewer threads hash; this one always does
     }
   }
-  JudgeEntries(pass);
+  thrown[0] = RunCatching([&pass] { JudgeEntries(pass); });
   for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& caught : thrown) {
+    if (caught) std::rethrow_exception(caught);
+  }
 
   VerificationResult result;
   // A thread looks at the flag only before it takes an entry, and ends when none is left: a cancel

@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   in.receive = ReceivePiece;
   in.context = &pieces;
   in.buffer = buffer;
-  in.floor.windowMs = 0;  // no clock: the same input must give the same result
   BodyCheck check;
   check.refuseAfter = (pieces.state & 0xF00) == 0 ? (pieces.state >> 12) % 5000 : 0;
 

@@ -37,6 +37,7 @@ int HttpsConnection::Get(const ParsedUrl& url, const std::string& path, BodySink
     }
     if (!reused && !Connect(url, error)) return -1;
     StartResponse(&s.input);
+    s.pace.Restart();  // the speed floor's window starts as the client begins to wait
     if (SendAll(request.data(), request.size()) && ReadResponseLine(&s.input, &line)) break;
     bool tooSlow = s.input.tooSlow;
     Close();

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "net/messages.h"
-#include "platform/clock.h"
 
 namespace {
 
@@ -90,31 +89,15 @@ bool ParseChunkSize(const std::string& line, int64_t* size) {
   return true;
 }
 
-// False when the window that just closed brought less than the floor asks for.
-bool KeepsPace(ResponseInput* in, int received) {
-  if (in->floor.windowMs == 0) return true;
-  in->windowBytes += static_cast<uint64_t>(received);
-  uint64_t now = platform::MonotonicMilliseconds();
-  uint64_t elapsed = now - in->windowStartMs;
-  if (elapsed < in->floor.windowMs) return true;
-  if (in->windowBytes < static_cast<uint64_t>(in->floor.bytesPerSecond) * elapsed / 1000) return false;
-  in->windowStartMs = now;
-  in->windowBytes = 0;
-  return true;
-}
-
 // Bytes available in the buffer (> 0), 0 for the peer's orderly end, negative for an error, a
 // time-out or a transfer below the speed floor.
 int Fill(ResponseInput* in) {
   if (in->readPos < in->fillCount) return in->fillCount - in->readPos;
   int got = in->receive(in->context, in->buffer, kReceiveBufferSize);
+  if (got == kReceiveBelowFloor) in->tooSlow = true;
   if (got <= 0) return got;
   in->readPos = 0;
   in->fillCount = got;
-  if (!KeepsPace(in, got)) {
-    in->tooSlow = true;
-    return -1;
-  }
   return got;
 }
 
@@ -156,29 +139,33 @@ int ReadFieldBlock(ResponseInput* in, size_t used, ResponseHead* head) {
   }
 }
 
-// 1 complete, 0 refused by the sink, -1 cut, -3 not a chunked body.
+// 1 complete, 0 refused by the sink, -1 cut, -3 not a chunked body, -4 more framing than data
+// (kMaxChunkFramingBytes).
 int ReadChunkedBody(ResponseInput* in, BodySink sink, void* context) {
   std::string line;
+  uint64_t data = 0;
+  uint64_t framing = 0;  // each line with its line end
   for (;;) {
-    if (!ReadResponseLine(in, &line)) return -1;
+    if (!ReadResponseLine(in, &line, kMaxChunkLineBytes)) return -1;
+    framing += line.size() + 2;
     int64_t size = 0;
     if (!ParseChunkSize(line, &size)) return -3;
     if (size == 0) return ReadFieldBlock(in, 0, nullptr);  // trailer fields, discarded
     int outcome = ReadBody(in, size, sink, context);
     if (outcome != 1) return outcome;
-    if (!ReadResponseLine(in, &line)) return -1;  // the line end that closes the chunk's data
+    data += static_cast<uint64_t>(size);
+    // The line end that closes the chunk's data; its content is not examined.
+    if (!ReadResponseLine(in, &line, kMaxChunkLineBytes)) return -1;
+    framing += line.size() + 2;
+    if (framing > data + kMaxChunkFramingBytes) return -4;
   }
 }
 
 }  // namespace
 
-void StartResponse(ResponseInput* in) {
-  in->windowStartMs = platform::MonotonicMilliseconds();
-  in->windowBytes = 0;
-  in->tooSlow = false;
-}
+void StartResponse(ResponseInput* in) { in->tooSlow = false; }
 
-bool ReadResponseLine(ResponseInput* in, std::string* line) {
+bool ReadResponseLine(ResponseInput* in, std::string* line, size_t maxBytes) {
   line->clear();
   for (;;) {
     if (Fill(in) <= 0) return false;
@@ -189,7 +176,7 @@ bool ReadResponseLine(ResponseInput* in, std::string* line) {
     size_t take = feed ? static_cast<size_t>(static_cast<const unsigned char*>(feed) - start) : available;
     line->append(reinterpret_cast<const char*>(start), take);
     in->readPos += static_cast<int32_t>(take + (feed ? 1 : 0));
-    if (line->size() > kMaxLineBytes) return false;
+    if (line->size() > maxBytes) return false;
     if (feed) break;
   }
   if (!line->empty() && line->back() == '\r') line->pop_back();
@@ -231,11 +218,12 @@ int ReadResponse(ResponseInput* in, const std::string& statusLine, BodySink sink
     head.closeAfter = true;
   }
 
-  if (outcome == -1 || outcome == -3) {
+  // The rest of a long answer, or of one padded with framing, is not waited for.
+  if ((outcome == 0 || outcome == -4) && status != 200) return status;
+  if (outcome < 0) {
     *error = outcome == -1 ? net_messages::kTransferCut : net_messages::kInvalidResponse;
     return -1;
   }
-  if (outcome == 0 && status != 200) return status;  // the rest of a long answer is not waited for
   if (outcome == 0) {
     *error = net_messages::kCancelled;
     return -2;

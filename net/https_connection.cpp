@@ -62,11 +62,20 @@ int SendOnSocket(void* context, const unsigned char* data, size_t length) {
   return sent == 0 ? MBEDTLS_ERR_SSL_WANT_WRITE : MBEDTLS_ERR_NET_SEND_FAILED;
 }
 
+// Every byte from the socket passes here, during the handshake as well as for the records and the
+// plain reads after it, so this is where the speed floor is judged. mbedTLS asks again, each time
+// with a fresh time-out, until a whole record (up to 16 KiB) has arrived: judged only above it, a
+// server that drips a record or its handshake would never be cut. The floor's cut reads as a
+// time-out, which mbedTLS hands back unchanged.
 int ReceiveAhead(void* context, unsigned char* buffer, size_t length, uint32_t timeoutMs) {
   HttpsConnectionState& s = *static_cast<HttpsConnectionState*>(context);
   if (s.aheadPos == s.aheadCount) {
     int got = mbedtls_net_recv_timeout(&s.net, s.readAhead.get(), kReadAheadSize, timeoutMs);
     if (got <= 0) return got;
+    if (!s.pace.Received(static_cast<uint64_t>(got))) {
+      s.belowFloor = true;
+      return MBEDTLS_ERR_SSL_TIMEOUT;
+    }
     s.aheadPos = 0;
     s.aheadCount = got;
   }
@@ -122,15 +131,15 @@ bool DocumentBodySink(void* context, const char* data, size_t length) {
   return AppendBodyCapped(static_cast<std::string*>(context), data, length);
 }
 
-HttpsConnection::HttpsConnection(std::span<const TrustAnchor> anchors, uint32_t readTimeoutMs, SpeedFloor floor)
-    : state_(std::make_unique<HttpsConnectionState>()) {
+HttpsConnection::HttpsConnection(std::span<const TrustAnchor> anchors, uint32_t readTimeoutMs, SpeedFloor floor,
+                                 LinkProgress* link)
+    : state_(std::make_unique<HttpsConnectionState>(floor, link)) {
   HttpsConnectionState& s = *state_;
   s.anchors = anchors;
   s.readTimeoutMs = readTimeoutMs;
   s.input.receive = ReceiveForResponse;
   s.input.context = this;
   s.input.buffer = s.receiveBuffer;
-  s.input.floor = floor;
   mbedtls_net_init(&s.net);
   mbedtls_ssl_init(&s.ssl);
   mbedtls_ssl_config_init(&s.conf);
@@ -168,6 +177,8 @@ bool HttpsConnection::Connect(const ParsedUrl& url, std::string* error) {
   }
   platform::SendWithoutDelay(s.net.fd);  // see there: handshakes would stall otherwise
   if (!s.readAhead) s.readAhead = std::make_unique<unsigned char[]>(kReadAheadSize);
+  s.belowFloor = false;
+  s.pace.Restart();
   if (!s.secure) {
     s.isOpen = true;
     return true;
@@ -301,6 +312,7 @@ int HttpsConnection::Receive(unsigned char* buffer, size_t capacity) {
     rc = s.secure ? mbedtls_ssl_read(&s.ssl, buffer, capacity)
                   : ReceiveAhead(&s, buffer, capacity, s.readTimeoutMs);
   } while (rc == MBEDTLS_ERR_SSL_WANT_READ || rc == MBEDTLS_ERR_SSL_WANT_WRITE);
+  if (rc < 0 && s.belowFloor) return kReceiveBelowFloor;
   return rc == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY ? 0 : rc;
 }
 

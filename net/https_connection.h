@@ -15,6 +15,7 @@
 #include <mbedtls/x509_crt.h>
 
 #include "net/http_response.h"
+#include "net/speed_floor.h"
 #include "net/trust_anchors.h"
 #include "net/url.h"
 
@@ -29,6 +30,8 @@ constexpr uint32_t kDefaultReadTimeoutMs = 30000;
 bool DocumentBodySink(void* context, const char* data, size_t length);
 
 struct HttpsConnectionState {
+  HttpsConnectionState(SpeedFloor floor, LinkProgress* link) : pace(floor, link) {}
+
   mbedtls_net_context net;
   mbedtls_ssl_context ssl;
   mbedtls_ssl_config conf;
@@ -49,29 +52,36 @@ struct HttpsConnectionState {
   std::unique_ptr<unsigned char[]> readAhead;
   int32_t aheadPos = 0;
   int32_t aheadCount = 0;
-  // Fixed for the object's life: the certificates trusted and the longest wait for data (the
-  // slowest transfer accepted is in input.floor).
+  // Fixed for the object's life: the certificates trusted and the longest wait for data.
   std::span<const TrustAnchor> anchors;
   uint32_t readTimeoutMs = kDefaultReadTimeoutMs;
+  // The slowest transfer accepted, judged on every read from the socket from the handshake on;
+  // belowFloor is set when it cut the connection (cleared by the next connect).
+  PaceWatch pace;
+  bool belowFloor = false;
 };
 
 class HttpsConnection {
  public:
   // The shipped program always uses the defaults: the compiled-in anchors, 30 seconds and the
-  // speed floor's constants.
+  // speed floor's constants. link: the count shared with the other connections on the same link
+  // (the floor judges them together); null when this connection is alone.
   explicit HttpsConnection(std::span<const TrustAnchor> anchors = TrustAnchors,
-                           uint32_t readTimeoutMs = kDefaultReadTimeoutMs, SpeedFloor floor = {});
+                           uint32_t readTimeoutMs = kDefaultReadTimeoutMs, SpeedFloor floor = {},
+                           LinkProgress* link = nullptr);
   ~HttpsConnection();
   HttpsConnection(const HttpsConnection&) = delete;
   HttpsConnection& operator=(const HttpsConnection&) = delete;
 
   // Drops whatever was open and connects to the URL's server; for a secure URL the TLS handshake
-  // completes too. On failure the connection is closed and *error holds the Spanish reason.
+  // completes too, under the speed floor. On failure the connection is closed and *error holds the
+  // Spanish reason (a handshake cut by the floor fails as one that timed out).
   bool Connect(const ParsedUrl& url, std::string* error);
   // May be called on a closed connection.
   void Close();
   bool SendAll(const void* data, size_t length);
-  // Bytes received (> 0), 0 when the peer ended the connection, an mbedTLS error (< 0) otherwise.
+  // Bytes received (> 0), 0 when the peer ended the connection, kReceiveBelowFloor when the speed
+  // floor cut it, an mbedTLS error (< 0) otherwise.
   int Receive(unsigned char* buffer, size_t capacity);
 
   // One GET of url.basePath + path (already percent-encoded, no leading slash). Returns the HTTP

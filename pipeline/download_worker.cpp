@@ -8,6 +8,7 @@
 #include "pipeline/messages.h"
 #include "support/log.h"
 #include "support/paths.h"
+#include "support/run_catching.h"
 #include "support/text.h"
 
 namespace {
@@ -44,11 +45,10 @@ void RecordInstall(DownloadBatch& batch, const ManifestEntry& entry, StatusBoard
   }
 }
 
-}  // namespace
-
-void RunDownloadWorker(DownloadBatch& batch) {
+void DownloadEntries(DownloadBatch& batch) {
   StatusBoard& board = *batch.session->board;
-  HttpsConnection connection(batch.session->anchors, batch.session->readTimeoutMs, batch.session->speedFloor);
+  HttpsConnection connection(batch.session->anchors, batch.session->readTimeoutMs, batch.session->speedFloor,
+                             &batch.link);
   // One decoder and hash for all of this worker's files: no inflate state, window or output block
   // is allocated per file.
   FetchScratch scratch;
@@ -72,5 +72,15 @@ void RunDownloadWorker(DownloadBatch& batch) {
     board.filesDone.fetch_add(1);
     RecordInstall(batch, entry, board);
     if (CancelRequested(board)) return;
+  }
+}
+
+}  // namespace
+
+void RunDownloadWorker(DownloadBatch& batch) {
+  // A worker that cannot go on gives the batch up like a file that failed for good.
+  if (RunCatching([&batch] { DownloadEntries(batch); })) {
+    batch.stopFlag.exchange(1);
+    ReportThrown(*batch.session->board);
   }
 }

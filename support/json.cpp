@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "platform/utf8_encode.h"
 
@@ -12,6 +14,7 @@ struct JsonReader {
   const char* cursor;
   const char* end;
   int32_t depth;
+  int32_t values;  // parsed or begun, up to kMaxJsonValues
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -171,7 +174,7 @@ bool ParseArray(JsonReader& r, JsonValue& out) {
 }
 
 bool ParseValue(JsonReader& r, JsonValue& out) {
-  if (++r.depth > kMaxJsonDepth) return false;
+  if (++r.depth > kMaxJsonDepth || ++r.values > kMaxJsonValues) return false;
   SkipSpace(r);
   if (r.cursor >= r.end) return false;
   bool ok;
@@ -231,8 +234,16 @@ std::string JsonValue::GetString(const char* key) const {
 }
 
 bool ParseDocument(const char* data, size_t length, JsonValue* out) {
-  JsonReader r{data, data + length, 0};
-  if (!ParseValue(r, *out)) return false;
+  JsonReader r{data, data + length, 0, 0};
+  // Within the caps a document fits the address space; a process short of memory for other
+  // reasons still gets an answer instead of an exception on a thread that cannot take one.
+  try {
+    if (!ParseValue(r, *out)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
   SkipSpace(r);
   return r.cursor == r.end;
 }

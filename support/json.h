@@ -1,6 +1,6 @@
 // The small JSON reader for the server's two documents: strict about structure (no trailing
-// commas, no comments, only white space after the value), lenient about tokens, and never nested
-// deeper than kMaxJsonDepth.
+// commas, no comments, only white space after the value), lenient about tokens, never nested
+// deeper than kMaxJsonDepth and never holding more than kMaxJsonValues values.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,14 @@ struct JsonMember {
 };
 
 constexpr int32_t kMaxJsonDepth = 64;
+// Values of one document, counting every element, member value and the root. A manifest of 28,000
+// files holds about 140,000. The cap is what keeps a document that fits the 64 MiB download cap
+// within a 32-bit address space: "[0,0,0,...]" of 60 MB would be tens of millions of nodes, more
+// memory than the process has. At the cap the nodes take under 150 MB on the 32-bit build (88
+// bytes a member, a list regrown beside its old copy), besides the text and the strings' bytes.
+constexpr int32_t kMaxJsonValues = 1048576;
 
-// True when one value was read and only white space follows it. On false the output may hold a
-// partial tree, which the caller discards.
+// True when one value was read and only white space follows it. False also for a document past
+// the caps, and when memory ran out while the tree grew: the reader never throws. On false the
+// output may hold a partial tree, which the caller discards.
 bool ParseDocument(const char* data, size_t length, JsonValue* out);

@@ -186,6 +186,13 @@ TEST_F(HttpGet, ScriptedAnswers) {
       {"hex-prefix-chunk", -1, "", "Respuesta inválida del servidor", false},
       {"junk-after-chunk-size", -1, "", "Respuesta inválida del servidor", false},
       {"huge-chunk", -1, "", "Respuesta inválida del servidor", false},
+      // The lines around a chunk's data are short in every real answer; long ones count as a
+      // dropped connection. An extension of a few hundred bytes still passes.
+      {"chunk-line-within-cap", 200, "hello", nullptr, true},
+      {"chunk-line-over-cap", -1, "", "Se cortó la descarga", false},
+      {"chunk-end-over-cap", -1, "hello", "Se cortó la descarga", false},
+      // An error's body is read past up to a bound that its framing counts toward as well.
+      {"padded-chunks-404", 404, "", nullptr, false},
       // More than the response frames: neither the body nor what follows can be trusted.
       {"longer-than-length", -1, "body", "Respuesta inválida del servidor", false},
       // Read as a number, "-5" would run the body to the end of the connection.
@@ -212,6 +219,23 @@ TEST_F(HttpGet, ScriptedAnswers) {
       EXPECT_EQ(echo.compare(0, 10, "GET /echo "), 0) << echo;
     }
   }
+}
+
+// The callers' caps count the body's data. One-byte chunks between lines of some 250 bytes would
+// bring two hundred and fifty times those caps through the connection: a chunked body's framing
+// may not outgrow its data by more than a fixed allowance.
+TEST_F(HttpGet, ChunkedFramingIsHeldToTheDataItCarries) {
+  ParsedUrl url = LocalUrl(false, "127.0.0.1", servers_.scripted);
+  HttpsConnection connection(anchors_, 2000);
+  Received r;
+  std::string error;
+  EXPECT_EQ(connection.Get(url, "padded-chunks", Collect, &r, &error), -1);
+  EXPECT_EQ(error, "Respuesta inválida del servidor");
+  EXPECT_FALSE(connection.State().isOpen);
+  // The server sends 600 chunks of "a", 150 KB with their lines.
+  EXPECT_GT(r.body.size(), 0u);
+  EXPECT_LT(r.body.size(), 600u);
+  EXPECT_EQ(r.body, std::string(r.body.size(), 'a'));
 }
 
 // A response that arrives after a complete one, unasked for, must never pass for the answer to

@@ -185,6 +185,34 @@ TEST_F(TlsConnection, HandshakeWithoutAnswerTimesOut) {
   EXPECT_FALSE(connection.State().isOpen);
 }
 
+// A server (or a box on the way) that passes one byte every 50 ms never trips the read time-out, and
+// mbedTLS asks the socket again and again until its handshake message or record is whole. The
+// speed floor is judged where the socket is read, so it cuts a dripped handshake (as a handshake
+// that timed out) and a dripped record (before any of it reaches the HTTP reader). A server at
+// full speed passes under the same floor.
+TEST_F(TlsConnection, DrippedHandshakeOrRecordIsCutByTheSpeedFloor) {
+  struct Case {
+    const char* what;
+    int port;
+    const char* path;
+    int result;
+    std::string error;
+  } cases[] = {
+      {"handshake dripped", servers_.dripHandshake, "zero", -1,
+       "Falló la conexión segura (" + MbedtlsText(MBEDTLS_ERR_SSL_TIMEOUT) + ")"},
+      {"record dripped", servers_.dripRecord, "zero", -1, "Se cortó la descarga"},
+      {"full speed", servers_.https, "large.bin", 200, "untouched"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpsConnection connection(anchors_, 2000, SpeedFloor{1024, 500});
+    std::string error = "untouched";
+    EXPECT_EQ(connection.Get(LocalUrl(true, "localhost", c.port), c.path, nullptr, nullptr, &error), c.result);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(connection.State().isOpen, c.result == 200);
+  }
+}
+
 TEST_F(TlsConnection, DamagedAnchorsAreSkipped) {
   std::vector<unsigned char> damaged(TrustAnchors[4].data, TrustAnchors[4].data + TrustAnchors[4].length);
   damaged[1] ^= 0x01;  // the DER length form of the outer sequence

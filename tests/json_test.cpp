@@ -49,6 +49,45 @@ TEST(JsonReader, AcceptsAndRejectsDocuments) {
   }
 }
 
+// open + items zeros separated by commas + close.
+std::string Zeros(const std::string& open, size_t items, const std::string& close) {
+  std::string text = open;
+  text.reserve(open.size() + items * 2 + close.size());
+  text.resize(open.size() + items * 2 - 1, ',');
+  for (size_t i = open.size(); i < text.size(); i += 2) text[i] = '0';
+  return text + close;
+}
+
+// What a document may hold is capped, wherever its values sit (elements, member values, the root),
+// so that everything the download cap lets through also fits a 32-bit address space; one value
+// more fails like a broken document. The last case is the document that brought the cap: tens of
+// millions of values in 60 MB, more nodes than a 32-bit process can hold.
+TEST(JsonReader, HoldsAtMostTheCapOfValues) {
+  const size_t cap = kMaxJsonValues;
+  struct Case {
+    const char* what;
+    std::string open;
+    size_t zeros;
+    std::string close;
+    bool ok;
+  } cases[] = {
+      {"array at the cap", "[", cap - 1, "]", true},
+      {"array one past", "[", cap, "]", false},
+      // The root, "a", the zeros and the value of "b".
+      {"member's value one past", "{\"a\":[", cap - 2, "],\"b\":0}", false},
+      {"60 MB of zeros", "[", 30000000, "]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = Zeros(c.open, c.zeros, c.close);
+    JsonValue v;
+    EXPECT_EQ(Parse(text, &v), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(v.elements.size(), c.zeros);
+    }
+  }
+}
+
 TEST(JsonReader, ReadsValues) {
   JsonValue v;
   ASSERT_TRUE(Parse("[true , false, null, \"x\", 12]", &v));

@@ -13,6 +13,7 @@
 #include "helpers/test_servers.h"
 #include "platform/file_sharing.h"
 #include "platform/files.h"
+#include "support/json.h"
 #include "support/log.h"
 #include "support/text.h"
 #include "support/work_files.h"
@@ -26,6 +27,16 @@ std::string Record(const std::string& version, const std::string& sha256, const 
                    const std::string& file) {
   return "{\"version\": " + version + ", \"sha256\": \"" + sha256 + "\", \"size\": " + size + ", \"file\": \"" + file +
          "\"}";
+}
+
+// The record with a "padding" array that brings it to one value past the JSON reader's cap.
+std::string RecordPastTheCap(const std::string& sha256, const std::string& size, const std::string& file) {
+  std::string record = Record("3", sha256, size, file);
+  record.pop_back();
+  record += ", \"padding\": [";
+  // The root, its five members and the padding's elements.
+  for (size_t i = 0; i + 5 < (size_t)kMaxJsonValues; ++i) record += i ? ",0" : "0";
+  return record + "]}";
 }
 
 // Backslashes for slashes, so a POSIX path and its local form compare equal.
@@ -95,6 +106,8 @@ TEST_F(SelfUpdate, NothingUsableMeansNoUpdate) {
       {"no record published", "", true, false},
       {"record that is not JSON", "version 3", true, false},
       {"record that is not an object", "[3]", true, false},
+      // A record the reader refuses for its size is no record, whatever it announces.
+      {"record past the reader's cap", RecordPastTheCap(sha, size, kFileName), true, false},
       {"the running file already is that build", Record("3", DigestOf(kOldLauncher), size, kFileName), true, false},
       {"plain http base URL", Record("3", sha, size, kFileName), false, false},
       {"download one byte short", Record("3", sha, std::to_string(build.size() + 1), kFileName), true, true},

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/file_sharing.h"
 #include "platform/folders.h"
 #include "support/format.h"
+#include "support/json.h"
 #include "support/log.h"
 #include "support/paths.h"
 #include "support/text.h"
@@ -31,6 +33,14 @@
 namespace {
 
 std::string U8(std::u16string_view text) { return WideToUtf8(text); }
+
+// "0,0,...,0" with count zeros.
+std::string Zeros(size_t count) {
+  std::string text;
+  text.reserve(count * 2);
+  for (size_t i = 0; i < count; ++i) text += i ? ",0" : "0";
+  return text;
+}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -344,6 +354,9 @@ TEST_F(UpdateSessionTest, ManifestFaults) {
       {"not JSON", "{\"files\": [", NginxUrl(), U8(kErrorManifestDamaged)},
       {"root is an array", "[]", NginxUrl(), U8(kErrorManifestDamaged)},
       {"no files", "{\"version\": 5}", NginxUrl(), U8(kErrorManifestDamaged)},
+      // One value past the reader's cap: the root, "files" and its elements.
+      {"more values than the reader holds", "{\"files\":[" + Zeros(kMaxJsonValues - 1) + "]}", NginxUrl(),
+       U8(kErrorManifestDamaged)},
       {"answered 500", "", ScriptedUrl("status500"), "No se pudo buscar actualizaciones: el servidor respondió 500"},
       {"missing", "", NginxUrl() + "nowhere/", "No se pudo buscar actualizaciones: el servidor respondió 404"},
       // One byte over the cap for documents held in memory.
@@ -418,6 +431,23 @@ TEST_F(UpdateSessionTest, TheWaitForASessionHasABound) {
   ASSERT_TRUE(WaitForUpdateSession(60000));
   EXPECT_EQ(board_.phase.load(), UpdatePhase::Failed);
   EXPECT_EQ(Error().find("No se pudo buscar actualizaciones: "), 0u) << Error();
+}
+
+bool OutOfMemory(const std::u16string&, uint64_t*) { throw std::bad_alloc(); }
+
+// Memory can run out anywhere in a 32-bit launcher. What a session's work throws must not end the
+// process from the session's thread: the session fails with its own message.
+TEST_F(UpdateSessionTest, WorkThatThrowsFailsTheSessionWithoutEndingTheProcess) {
+  Put("a.bin", GameBytes(1000, 1));
+  Publish(3);
+  UpdateSessionParams params = Params(NginxUrl());
+  params.freeSpace = OutOfMemory;  // called on the session's thread, before the downloads
+  StartUpdateSessionWith(params);
+  ASSERT_TRUE(WaitForUpdateSession(60000));
+  EXPECT_EQ(board_.phase.load(), UpdatePhase::Failed);
+  EXPECT_EQ(Error(), U8(kErrorOutOfMemory));
+  EXPECT_NE(Log().find("ERROR: " + U8(kErrorOutOfMemory) + "\r\n"), std::string::npos) << Log();
+  EXPECT_FALSE(platform::PathExists(Installed("a.bin")));
 }
 
 // Waits until the running session reaches the phase (true) or ends first (false).
@@ -744,6 +774,27 @@ TEST_F(UpdateSessionTest, ASecondSessionOnTheSameFolderEndsAtOnce) {
   Run(NginxUrl());
   ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
   EXPECT_EQ(board_.filesUpdated.load(), 0);
+  ExpectInstalled();
+}
+
+}  // namespace
+
+namespace {
+
+// Sixteen downloads share one line of 4 KiB/s: each gets a sixteenth of it, a quarter of the speed
+// floor, while the line as a whole moves at four times the floor. The floor judges the line, so a
+// slow but moving connection finishes the session instead of cutting every file again and again.
+TEST_F(UpdateSessionTest, SixteenDownloadsSharingASlowLineFinish) {
+  for (int i = 0; i < 16; ++i) Put("Data/parte " + std::to_string(i) + ".bin", GameBytes(2000, 40 + i));
+  Publish(12);
+  UpdateSessionParams params = Params(ScriptedUrl("shared-slow"));
+  // The shipped floor's speed over windows of a second instead of a minute: every file takes
+  // several windows.
+  params.speedFloor = SpeedFloor{kSpeedFloorBytesPerSecond, 1000};
+  RunWith(params);
+  EXPECT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+  EXPECT_EQ(Count(Log(), "reintento "), 0u) << Log();
+  EXPECT_EQ(board_.filesUpdated.load(), 16);
   ExpectInstalled();
 }
 

@@ -48,11 +48,14 @@ void ServerTest::SetUp() {
   servers_.scripted = PortFromEnvironment("CORVANE_TEST_SCRIPTED_PORT");
   servers_.silent = PortFromEnvironment("CORVANE_TEST_SILENT_PORT");
   servers_.scriptedTls = PortFromEnvironment("CORVANE_TEST_SCRIPTED_TLS_PORT");
+  servers_.dripHandshake = PortFromEnvironment("CORVANE_TEST_DRIP_HANDSHAKE_PORT");
+  servers_.dripRecord = PortFromEnvironment("CORVANE_TEST_DRIP_RECORD_PORT");
   std::string ca = TextFromEnvironment("CORVANE_TEST_CA_DER");
   std::string www = TextFromEnvironment("CORVANE_TEST_WWW");
   bool complete = servers_.http && servers_.https && servers_.expired && servers_.otherName &&
                   servers_.untrusted && servers_.idleHttp && servers_.idleHttps && servers_.aesGcm && servers_.scripted &&
-                  servers_.silent && servers_.scriptedTls && !ca.empty() && !www.empty();
+                  servers_.silent && servers_.scriptedTls && servers_.dripHandshake && servers_.dripRecord &&
+                  !ca.empty() && !www.empty();
   if (!complete) {
     std::string unavailable = TextFromEnvironment("CORVANE_TEST_SERVERS_UNAVAILABLE");
     if (!unavailable.empty()) GTEST_SKIP() << "test servers unavailable: " << unavailable;

@@ -23,6 +23,8 @@ struct TestServers {
   int scripted = 0;      // fault server: the path picks the answer
   int silent = 0;        // fault server: accepts and never answers
   int scriptedTls = 0;   // fault server over TLS ("localhost" certificate from the test authority)
+  int dripHandshake = 0; // fault server, TLS: the handshake one byte at a time
+  int dripRecord = 0;    // fault server, TLS: every answer one byte at a time inside its record
   std::u16string caDer;  // the test authority's certificate (DER), as a local path
   std::u16string www;    // nginx's document folder, as a local path
 };

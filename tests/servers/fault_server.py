@@ -9,10 +9,14 @@ the test run that started both was killed before it could stop them.
 
 A third port plays the same answers over TLS with the certificate and key named by FAULT_TLS_CERT
 and FAULT_TLS_KEY, for the faults that only matter inside TLS (a connection reset under a session).
+Two more TLS ports put the bytes of a real TLS session on the wire one at a time: the first drips
+its handshake, the second handshakes at full speed and then drips every answer inside its record.
 
 Usage: fault_server.py PORT_FILE [NGINX_PID_FILE]
-(writes "<scripted port> <silent port> <scripted TLS port>" to PORT_FILE once listening)
+(writes "<scripted port> <silent port> <scripted TLS port> <TLS handshake drip port>
+<TLS record drip port>" to PORT_FILE once listening)
 """
+import collections
 import gzip
 import os
 import signal
@@ -47,6 +51,10 @@ FAULT_PLAIN = b"".join(b"QELD Corvane fault body %05d\n" % i for i in range(4000
 FAULT_GZ = gzip.compress(FAULT_PLAIN, compresslevel=6, mtime=0)
 # A gzip header, then a DEFLATE block of the reserved type 3.
 CORRUPT_GZ = bytes([0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 0xFF, 0x07]) + b"\x00" * 64
+
+
+# 600 chunks of one byte, each size line padded with an extension to 250 bytes.
+PADDED_CHUNKS = (b"1;" + b"p" * 248 + b"\r\na\r\n") * 600 + b"0\r\n\r\n"
 
 
 def ok(body, extra=b""):
@@ -92,6 +100,17 @@ ANSWERS = {
     "/hex-prefix-chunk": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n", "keep"),
     "/junk-after-chunk-size": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5x\r\nhello\r\n0\r\n\r\n", "keep"),
     "/huge-chunk": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000000\r\nhello", "keep"),
+    # The lines around a chunk's data: an extension of 200 bytes, and lines of 300.
+    "/chunk-line-within-cap": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;" + b"e" * 200
+                               + b"\r\nhello\r\n0\r\n\r\n", "keep"),
+    "/chunk-line-over-cap": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;" + b"e" * 300
+                             + b"\r\nhello\r\n0\r\n\r\n", "keep"),
+    "/chunk-end-over-cap": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello" + b"x" * 300
+                            + b"\r\n0\r\n\r\n", "keep"),
+    # One byte of data in every chunk, each within the line caps: far more framing than data.
+    "/padded-chunks": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + PADDED_CHUNKS, "keep"),
+    "/padded-chunks-404": (b"HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n" + PADDED_CHUNKS,
+                           "keep"),
     "/reset-mid-body": (b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + b"r" * 5000, "reset"),
     "/reset-when-idle": (b"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nidle", "reset"),
     # Servers that drip: one byte at a time, slowly, never long enough apart to trip a read time-out.
@@ -160,6 +179,8 @@ def flaky_answer(path):
 #   cut        every ".gz" announced whole but cut off halfway, then the connection closed
 #   status500  every request answered 500
 #   slow       like plain, but each ".gz" trickles out in pieces of 16 KiB every 20 ms
+#   shared-slow  like plain, but the bodies of all ".gz" files go out through one link of
+#              LINK_BYTES_PER_SECOND for all connections together, a piece of each in turn
 #   drip       every ".gz" announced whole, then one byte every DRIP_SECONDS
 #   endless    every ".gz" without a length, followed by bytes without end
 #   endless-manifest  the manifest chunked, followed by chunks without end
@@ -182,6 +203,41 @@ def chunked_pieces(data):
 
 
 reset_seen = set()
+
+
+class SharedLink:
+    """One slow line that every connection sends through: pieces go out one at a time, in the
+    order the connections asked, at bytes_per_second for all of them together, as when a
+    player's downloads share a poor connection."""
+
+    def __init__(self, bytes_per_second, piece_bytes):
+        self.rate = bytes_per_second
+        self.piece_bytes = piece_bytes
+        self.turns = collections.deque()
+        self.changed = threading.Condition()
+        self.free_at = 0.0
+
+    def send(self, conn, data):
+        for offset in range(0, len(data), self.piece_bytes):
+            piece = data[offset:offset + self.piece_bytes]
+            turn = object()
+            with self.changed:
+                self.turns.append(turn)
+                while self.turns[0] is not turn:
+                    self.changed.wait()
+                start = max(self.free_at, time.monotonic())
+                self.free_at = start + len(piece) / self.rate
+            try:
+                time.sleep(max(0.0, start - time.monotonic()))
+                conn.sendall(piece)
+            finally:
+                with self.changed:
+                    self.turns.popleft()
+                    self.changed.notify_all()
+
+
+LINK_BYTES_PER_SECOND = 4096
+SHARED_LINK = SharedLink(LINK_BYTES_PER_SECOND, 256)
 
 
 def cut_by_reset(data):
@@ -207,6 +263,8 @@ def release_answer(target):
         return b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_pieces(data), "keep"
     if mode == "slow" and path.endswith(".gz"):
         return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data, "trickle"
+    if mode == "shared-slow" and path.endswith(".gz"):
+        return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data), data), "shared-link"
     if mode == "drip" and path.endswith(".gz"):
         return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)), "drip"
     if mode == "endless" and path.endswith(".gz"):
@@ -260,6 +318,11 @@ def serve(conn):
                 answer, then = (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(head)) + head, "keep"
             else:
                 answer, then = ANSWERS.get(path, (b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", "keep"))
+            if then == "shared-link":
+                head, body = answer
+                conn.sendall(head)
+                SHARED_LINK.send(conn, body)
+                continue
             if then == "trickle":
                 for offset in range(0, len(answer), 16384):
                     conn.sendall(answer[offset:offset + 16384])
@@ -313,6 +376,72 @@ def serve_tls(context):
     return handler
 
 
+def drip(conn, data, deadline):
+    """Sends data one byte per DRIP_SECONDS; False when the deadline came first."""
+    for i in range(len(data)):
+        if time.time() > deadline:
+            return False
+        conn.sendall(data[i:i + 1])
+        time.sleep(DRIP_SECONDS)
+    return True
+
+
+# A TLS answer of one record, bigger than the drip could bring before HOLD_SECONDS.
+DRIPPED_ANSWER = ok(b"r" * 12000)
+
+
+def serve_tls_dripped(context, drip_handshake):
+    """A TLS session run through memory buffers, so that its bytes can go on the wire at any pace:
+    the handshake dripped (drip_handshake) or sent as it comes, then every request answered with
+    DRIPPED_ANSWER in one record, dripped."""
+    def handler(conn):
+        deadline = time.time() + HOLD_SECONDS
+        incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+        tls = context.wrap_bio(incoming, outgoing, server_side=True)
+
+        def send(data, dripped):
+            if dripped:
+                return drip(conn, data, deadline)
+            conn.sendall(data)
+            return True
+
+        def receive():
+            data = conn.recv(65536)
+            if not data:
+                return False
+            incoming.write(data)
+            return True
+
+        try:
+            conn.settimeout(HOLD_SECONDS)
+            while True:
+                try:
+                    tls.do_handshake()
+                    break
+                except ssl.SSLWantReadError:
+                    if not send(outgoing.read(), drip_handshake) or not receive():
+                        return
+            if not send(outgoing.read(), drip_handshake):
+                return
+            while time.time() < deadline:
+                try:
+                    request = tls.read(65536)
+                except ssl.SSLWantReadError:
+                    if not receive():
+                        return
+                    continue
+                if not request:
+                    return
+                tls.write(DRIPPED_ANSWER)
+                if not send(outgoing.read(), True):
+                    return
+        except (OSError, ssl.SSLError):
+            pass
+        finally:
+            conn.close()
+    return handler
+
+
 def listen(handler):
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -335,8 +464,10 @@ def main():
     silent = listen(hold)
     context = tls_context()
     scripted_tls = listen(serve_tls(context)) if context else 0
+    drip_handshake = listen(serve_tls_dripped(context, True)) if context else 0
+    drip_record = listen(serve_tls_dripped(context, False)) if context else 0
     with open(sys.argv[1] + ".tmp", "w") as f:
-        f.write("%d %d %d\n" % (scripted, silent, scripted_tls))
+        f.write("%d %d %d %d %d\n" % (scripted, silent, scripted_tls, drip_handshake, drip_record))
     os.replace(sys.argv[1] + ".tmp", sys.argv[1])
     time.sleep(LIFETIME_SECONDS)
     if len(sys.argv) > 2:

@@ -6,7 +6,8 @@
 #          servers that close idle kept-alive connections after one second, and a TLS server that
 #          picks AES-256-GCM (the benchmark compares it with the library's own AES-GCM speed).
 #   fault_server.py: scripted answers no real server gives on request, and a port that accepts
-#          connections and never answers.
+#          connections and never answers; over TLS too, and TLS servers that drip their handshake
+#          or the records of their answers.
 # Without nginx (outside CI) the tests that need the servers are skipped with the reason; in CI
 # a missing server is an error.
 
@@ -124,6 +125,8 @@ CONF
   export CORVANE_TEST_SCRIPTED_PORT=${fault[0]}
   export CORVANE_TEST_SILENT_PORT=${fault[1]}
   export CORVANE_TEST_SCRIPTED_TLS_PORT=${fault[2]}
+  export CORVANE_TEST_DRIP_HANDSHAKE_PORT=${fault[3]}
+  export CORVANE_TEST_DRIP_RECORD_PORT=${fault[4]}
   export CORVANE_TEST_CA_DER=$c/ca.der
   export CORVANE_TEST_WWW=$d/www
 }
