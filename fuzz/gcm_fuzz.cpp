@@ -51,29 +51,35 @@ Sealed SealInOneCall(mbedtls_gcm_context* gcm, int mode, const Message& m) {
   return sealed;
 }
 
-// The same through starts, update_ad and update with the pieces' lengths, in place when asked.
-Sealed SealInPieces(mbedtls_gcm_context* gcm, int mode, const Message& m, FuzzPieces pieces, bool inPlace) {
+// Pieces of `bytes` cut the way FuzzPieces cuts, from the cut state given.
+FuzzPieces Cut(const Bytes& bytes, uint32_t state) {
+  FuzzPieces pieces;
+  pieces.data = bytes.data();
+  pieces.size = bytes.size();
+  pieces.state = state;
+  return pieces;
+}
+
+// The same through starts, update_ad and update, both cut into pieces from the cut state given, in
+// place when asked.
+Sealed SealInPieces(mbedtls_gcm_context* gcm, int mode, const Message& m, uint32_t cutState, bool inPlace) {
   Sealed sealed{m.text, Bytes(m.tagLength)};
   if (mbedtls_gcm_starts(gcm, mode, m.iv.data(), m.iv.size()) != 0) Fail("starts refused", m.text.size());
-  size_t done = 0;
-  while (done < m.aad.size()) {
-    size_t piece = NextPieceLength(&pieces, 40);
-    if (piece == 0 || piece > m.aad.size() - done) piece = m.aad.size() - done;
-    if (mbedtls_gcm_update_ad(gcm, m.aad.data() + done, piece) != 0) Fail("update_ad refused", m.text.size());
-    done += piece;
+  FuzzPieces aad = Cut(m.aad, cutState);
+  while (size_t piece = NextPieceLength(&aad, 40)) {
+    if (mbedtls_gcm_update_ad(gcm, aad.data + aad.offset, piece) != 0) Fail("update_ad refused", m.text.size());
+    aad.offset += piece;
   }
   Bytes out(m.text.size());
   unsigned char* target = inPlace ? sealed.text.data() : out.data();
-  done = 0;
-  while (done < m.text.size()) {
-    size_t piece = NextPieceLength(&pieces, 300);
-    if (piece == 0 || piece > m.text.size() - done) piece = m.text.size() - done;
+  FuzzPieces text = Cut(sealed.text, aad.state);
+  while (size_t piece = NextPieceLength(&text, 300)) {
     size_t written = 0;
-    if (mbedtls_gcm_update(gcm, sealed.text.data() + done, piece, target + done, piece, &written) != 0 ||
+    if (mbedtls_gcm_update(gcm, sealed.text.data() + text.offset, piece, target + text.offset, piece, &written) != 0 ||
         written != piece) {
       Fail("update refused", m.text.size());
     }
-    done += piece;
+    text.offset += piece;
   }
   if (!inPlace) sealed.text = out;
   size_t written = 0;
@@ -99,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.key = Take(&data, &size, m.keyBits / 8);
   m.iv = Take(&data, &size, ivLength);
   m.aad = Take(&data, &size, aadLength);
-  Bytes seed = Take(&data, &size, 4);
-  const FuzzPieces pieces = SplitFuzzInput(seed.data(), seed.size());
+  const Bytes seed = Take(&data, &size, 4);
+  const uint32_t cutState = SplitFuzzInput(seed.data(), seed.size()).state;
   m.text.assign(data, data + size);
 
   mbedtls_gcm_context portable, instructions;
@@ -116,16 +122,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int mode : {MBEDTLS_GCM_ENCRYPT, MBEDTLS_GCM_DECRYPT}) {
     const Sealed expected = SealInOneCall(&portable, mode, m);
     if (!(SealInOneCall(&instructions, mode, m) == expected)) Fail("one call", m.text.size());
-    if (!(SealInPieces(&instructions, mode, m, pieces, false) == expected)) Fail("in pieces", m.text.size());
-    if (!(SealInPieces(&instructions, mode, m, pieces, true) == expected)) Fail("in place", m.text.size());
-    if (!(SealInPieces(&portable, mode, m, pieces, true) == expected)) Fail("portable in pieces", m.text.size());
+    if (!(SealInPieces(&instructions, mode, m, cutState, false) == expected)) Fail("in pieces", m.text.size());
+    if (!(SealInPieces(&instructions, mode, m, cutState, true) == expected)) Fail("in place", m.text.size());
+    if (!(SealInPieces(&portable, mode, m, cutState, true) == expected)) Fail("portable in pieces", m.text.size());
   }
 
   // Opening: the sealed text gives the text back; with one bit changed (where the seed says, in
   // the text or the tag) both refuse and leave zeros.
   const Sealed sealed = SealInOneCall(&portable, MBEDTLS_GCM_ENCRYPT, m);
   Bytes changed = sealed.text, changedTag = sealed.tag;
-  const size_t bit = (pieces.state >> 3) % (8 * (changed.size() + changedTag.size()));
+  const size_t bit = (cutState >> 3) % (8 * (changed.size() + changedTag.size()));
   if (bit / 8 < changed.size()) {
     changed[bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
   } else {

@@ -169,7 +169,9 @@ CORVANE_GCM_TARGET void GcmSetKeyWithInstructions(mbedtls_gcm_context* context, 
     w[i] = w[i - keyWords] ^ t;
   }
   for (unsigned i = 0; i < words; ++i) {
-    for (unsigned b = 0; b < 4; ++b) context->roundKeys[i / 4][4 * (i % 4) + b] = static_cast<unsigned char>(w[i] >> (8 * b));
+    for (unsigned b = 0; b < 4; ++b) {
+      context->roundKeys[i / 4][4 * (i % 4) + b] = static_cast<unsigned char>(w[i] >> (8 * b));
+    }
   }
   context->rounds = static_cast<unsigned char>(rounds);
 

@@ -62,6 +62,20 @@ Sealed Seal(Gcm& gcm, const Bytes& iv, const Bytes& aad, const Bytes& plain, siz
   return sealed;
 }
 
+// Opens `record` with its tag, in place as the TLS layer opens its records: it must give `plain`
+// back, or, without one, be refused and leave zeros where the record was.
+void ExpectOpened(Gcm& gcm, const Bytes& iv, const Bytes& aad, const Bytes& tag, Bytes record, const Bytes* plain) {
+  int rc = mbedtls_gcm_auth_decrypt(gcm.get(), record.size(), iv.data(), iv.size(), aad.data(), aad.size(), tag.data(),
+                                    tag.size(), record.data(), record.data());
+  if (plain != nullptr) {
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(record, *plain);
+  } else {
+    EXPECT_EQ(rc, MBEDTLS_ERR_GCM_AUTH_FAILED);
+    EXPECT_EQ(record, Bytes(record.size(), 0));
+  }
+}
+
 // Every case runs on both codes: mbedTLS's portable one and the processor's instructions.
 class GcmOnEachEngine : public testing::TestWithParam<GcmEngine> {
  protected:
@@ -591,27 +605,19 @@ TEST_P(GcmOnEachEngine, PublishedVectors) {
     const Bytes cipherText = FromHex(v.cipherText), tag = FromHex(v.tag);
     Gcm gcm(GetParam());
     ASSERT_EQ(gcm.SetKey(key, v.cipher), 0);
-    EXPECT_EQ(GcmUsesInstructions(*gcm.get()), GetParam() == GcmEngine::Instructions && v.cipher == MBEDTLS_CIPHER_ID_AES);
+    EXPECT_EQ(GcmUsesInstructions(*gcm.get()),
+              GetParam() == GcmEngine::Instructions && v.cipher == MBEDTLS_CIPHER_ID_AES);
     if (v.authentic) {
       Sealed sealed = Seal(gcm, iv, aad, plain, tag.size());
       EXPECT_EQ(sealed.text, cipherText);
       EXPECT_EQ(sealed.tag, tag);
     }
-    Bytes opened(cipherText.size(), 0xee);
-    int rc = mbedtls_gcm_auth_decrypt(gcm.get(), cipherText.size(), iv.data(), iv.size(), aad.data(), aad.size(),
-                                      tag.data(), tag.size(), cipherText.data(), opened.data());
-    if (v.authentic) {
-      EXPECT_EQ(rc, 0);
-      EXPECT_EQ(opened, plain);
-    } else {
-      EXPECT_EQ(rc, MBEDTLS_ERR_GCM_AUTH_FAILED);
-      EXPECT_EQ(opened, Bytes(cipherText.size(), 0));
-    }
+    ExpectOpened(gcm, iv, aad, tag, cipherText, v.authentic ? &plain : nullptr);
   }
 }
 
 // A TLS-sized record changed anywhere, or opened under another key, is refused, and none of its
-// plaintext is left behind. It is opened in place, as the TLS layer does.
+// plaintext is left behind.
 TEST_P(GcmOnEachEngine, TamperedMessagesAreRefused) {
   enum class Part { Nothing, Key, Iv, Aad, Text, Tag };
   struct Change {
@@ -641,15 +647,7 @@ TEST_P(GcmOnEachEngine, TamperedMessagesAreRefused) {
     if (change.part != Part::Nothing) (*target[static_cast<int>(change.part)])[change.byte] ^= 1;
     Gcm opener(GetParam());
     ASSERT_EQ(opener.SetKey(openKey), 0);
-    int rc = mbedtls_gcm_auth_decrypt(opener.get(), record.size(), openIv.data(), openIv.size(), openAad.data(),
-                                      openAad.size(), tag.data(), tag.size(), record.data(), record.data());
-    if (change.part == Part::Nothing) {
-      EXPECT_EQ(rc, 0);
-      EXPECT_EQ(record, plain);
-    } else {
-      EXPECT_EQ(rc, MBEDTLS_ERR_GCM_AUTH_FAILED);
-      EXPECT_EQ(record, Bytes(record.size(), 0));
-    }
+    ExpectOpened(opener, openIv, openAad, tag, record, change.part == Part::Nothing ? &plain : nullptr);
   }
 }
 
