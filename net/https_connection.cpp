@@ -80,7 +80,7 @@ int ReceiveAhead(void* context, unsigned char* buffer, size_t length, uint32_t t
 // GCM of net/gcm.cpp on the processor's AES and carry-less multiply instructions, AES-GCM runs
 // about eight times faster than ChaCha20-Poly1305. Without it (no such instructions, or the
 // portable code forced) AES-GCM is mbedTLS's own, one block at a time, and ChaCha20-Poly1305 is
-// the faster: by about a third where mbedTLS's AES-NI still helps, about four times where the
+// the faster: by a third to a half where mbedTLS's AES-NI still helps, about four times where the
 // processor has no AES instructions at all. Servers that follow the client's order (nginx does by
 // default) then pick the faster one. The rest of mbedTLS's default list follows, in its order, so
 // no server that took the defaults before is refused now.
