@@ -208,6 +208,12 @@ CORVANE_FORCE_PORTABLE_SHA256=1 gtest_run portable-sha 900 'ERROR: |runtime erro
   "$build/linux-asan/tests/corvane_tests" \
   --gtest_filter='Sha256*:*Hash*:*Verif*:*GzipDecoder*:*FileFetch*:*DownloadWorker*:*UpdateSession*'
 
+step "tests: linux with the portable AES-GCM forced"
+# The GCM, TLS and HTTP tests on mbedTLS's own GCM, the code PCs without AES and carry-less
+# multiply instructions run; the client then offers ChaCha20-Poly1305 first.
+CORVANE_FORCE_PORTABLE_GCM=1 gtest_run portable-gcm 900 'ERROR: |runtime error|Failure' \
+  "$build/linux-asan/tests/corvane_tests" --gtest_filter='Gcm*:TlsConnection*:HttpGet*'
+
 step "tests: windows 32-bit (shipped build, 32-bit Wine under qemu)"
 cd "$build/win32/tests" && gtest_run win32 1800 'Failure' "$root/scripts/run-win32.sh" ./corvane_tests.exe
 cd "$root"
@@ -346,8 +352,10 @@ fuzz_run() { # target seconds max-len title
 }
 fuzz_run json "$fuzz_seconds" 4096 "json reader"
 fuzz_run sha256 "${CORVANE_SHA_FUZZ_SECONDS:-10}" 4096 "the two SHA-256 codes agree,"
-# The readers of outside input, each fed arbitrary bytes for a short time (the JSON and SHA-256
-# runs above and these together stay within 90 s). gzip's longest accepted header is in reach.
+fuzz_run gcm "${CORVANE_GCM_FUZZ_SECONDS:-10}" 4096 "the two AES-GCM codes agree,"
+# The readers of outside input, each fed arbitrary bytes for a short time (the JSON, SHA-256 and
+# AES-GCM runs above and these together stay within 100 s). gzip's longest accepted header is in
+# reach.
 reader_fuzz_seconds=${CORVANE_READER_FUZZ_SECONDS:-12}
 for reader in http_response gzip manifest verification_cache resolution_list; do
   max_len=4096

@@ -2,10 +2,14 @@
 //   - many small GETs over one kept-alive connection versus a new connection for each, plain and
 //     TLS (what keep-alive saves);
 //   - one large body, plain, versus curl fetching the same URL to /dev/null;
-//   - the same body over TLS versus mbedTLS's own decryption of as many bytes in 16 KiB records
-//     with the connection's cipher (the library's ceiling): once with the suite the client and
-//     nginx agree on by default (ChaCha20-Poly1305), once from a server that picks AES-256-GCM.
-// Run it with scripts/bench-net.sh, which starts the servers and makes the large file.
+//   - the same body over TLS versus the decryption alone of as many bytes in 16 KiB records with
+//     the connection's cipher (the ceiling): once with the suite the client and nginx agree on by
+//     default (AES-128-GCM when the GCM of net/gcm.cpp runs on the processor's instructions,
+//     ChaCha20-Poly1305 otherwise), once from a server that picks AES-256-GCM. Bulk TLS on one core
+//     is the body's size over the client thread's processor time (goal: at least 1 GB/s).
+// Run it with scripts/bench-net.sh, which starts the servers and makes the large file; with
+// CORVANE_FORCE_PORTABLE_GCM=1 it measures mbedTLS's own GCM instead, as PCs without the
+// instructions run it.
 #include <benchmark/benchmark.h>
 #include <mbedtls/chachapoly.h>
 #include <mbedtls/gcm.h>
@@ -240,6 +244,7 @@ int main() {
     std::printf("  client %7.0f MB/s   %s decryption alone %7.0f MB/s   client time / ceiling %.2f (goal <= 1.25)\n",
                 mb / tls, cipher.c_str(), mb / ceiling, tls / ceiling);
     std::printf("  client processor time %.3f s   ceiling %.3f s   ratio %.2f\n", tlsCpu, ceiling, tlsCpu / ceiling);
+    std::printf("  TLS bulk on one core %7.0f MB/s of client processor time (goal >= 1000)\n", mb / tlsCpu);
   }
   return 0;
 }

@@ -16,11 +16,11 @@
 #endif
 
 #include "net/certificate_message.h"
+#include "net/gcm.h"
 #include "net/messages.h"
 #include "platform/clock.h"
 #include "platform/socket_options.h"
 #include "support/body_sink.h"
-#include "support/cpu_features.h"
 
 namespace {
 
@@ -85,11 +85,14 @@ int ReceiveAhead(void* context, unsigned char* buffer, size_t length, uint32_t t
   return static_cast<int>(n);
 }
 
-// The suites offered, best first. On a processor with AES and carry-less multiply instructions
-// AES-GCM is several times faster than ChaCha20-Poly1305; without them it is the other way round.
-// Servers that follow the client's order (nginx does by default) then pick the faster one. The
-// rest of mbedTLS's default list follows, in its order, so no server that took the defaults before
-// is refused now.
+// The suites offered, best first, as measured on 16 KiB records (bench/gcm_bench.cpp). With the
+// GCM of net/gcm.cpp on the processor's AES and carry-less multiply instructions, AES-GCM runs
+// about eight times faster than ChaCha20-Poly1305. Without it (no such instructions, or the
+// portable code forced) AES-GCM is mbedTLS's own, one block at a time, and ChaCha20-Poly1305 is
+// the faster: by a third to a half where mbedTLS's AES-NI still helps, about four times where the
+// processor has no AES instructions at all. Servers that follow the client's order (nginx does by
+// default) then pick the faster one. The rest of mbedTLS's default list follows, in its order, so
+// no server that took the defaults before is refused now.
 constexpr int kAesGcmFirst[] = {
     MBEDTLS_TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256,       MBEDTLS_TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256,
     MBEDTLS_TLS_ECDHE_ECDSA_WITH_AES_256_GCM_SHA384,       MBEDTLS_TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384,
@@ -113,10 +116,8 @@ std::vector<int> OfferedSuites(std::span<const int> preferred) {
 }
 
 const int* SuitesForThisProcessor() {
-  static const std::vector<int> suites = [] {
-    const CpuFeatures& cpu = ProcessorFeatures();
-    return cpu.aes && cpu.pclmul ? OfferedSuites(kAesGcmFirst) : OfferedSuites(kChaChaFirst);
-  }();
+  static const std::vector<int> suites =
+      GcmRunsOnInstructions() ? OfferedSuites(kAesGcmFirst) : OfferedSuites(kChaChaFirst);
   return suites.data();
 }
 

@@ -14,16 +14,32 @@ zlib_version=$(sed -n 's/^zlib=//p' "$deps/src/versions.env")
 system_zlib_version=$(dpkg-query -W -f='${Version}' zlib1g-dev)
 dpkg --compare-versions "$system_zlib_version" ge "1:$ZLIB_MINIMUM" ||
   { echo "build-deps.sh: zlib1g-dev $system_zlib_version is older than $ZLIB_MINIMUM" >&2; exit 1; }
-script_hash=$(cat "$0" "$root/scripts/deps.env" | sha256sum | cut -c1-16)
+# The launcher's GCM files go into mbedTLS's build (see configure_mbedtls), so they are part of it.
+gcm_files=("$root"/net/mbedtls/gcm_alt.h "$root"/net/mbedtls/gcm_portable.h "$root"/net/mbedtls/gcm_portable.c)
+script_hash=$(cat "$0" "$root/scripts/deps.env" "${gcm_files[@]}" | sha256sum | cut -c1-16)
 
 # TLS 1.2 is the only protocol the client speaks; 3.6 enables 1.3 by default, which nginx would
 # negotiate and which would need PSA initialisation in every thread.
 configure_mbedtls() {
   local cfg=$deps/src/mbedtls/include/mbedtls/mbedtls_config.h
-  # AES-NI with carry-less multiply (fast AES-GCM on x86) is compiled into every target: intrinsics
-  # with per-function targets on 32-bit x86, assembly on x86-64 (which needs MBEDTLS_HAVE_ASM);
-  # mbedTLS checks the processor at run time. Both are on by default; make sure they stay on.
+  # AES-NI with carry-less multiply (mbedTLS's own AES and GCM on x86) is compiled into every
+  # target: intrinsics with per-function targets on 32-bit x86, assembly on x86-64 (which needs
+  # MBEDTLS_HAVE_ASM); mbedTLS checks the processor at run time. Both are on by default; make sure
+  # they stay on.
   sed -i -E 's@^//(#define (MBEDTLS_HAVE_ASM|MBEDTLS_AESNI_C))$@\1@' "$cfg"
+  # AES-GCM comes from the launcher (net/gcm.cpp: several blocks per step on AES-NI and carry-less
+  # multiply): MBEDTLS_GCM_ALT with the launcher's context layout, and mbedTLS's own gcm.c compiled
+  # once more under other names (net/mbedtls/gcm_portable.c), which the launcher falls back to.
+  local src=$deps/src/mbedtls
+  sed -i -E 's@^//(#define MBEDTLS_GCM_ALT)$@\1@' "$cfg"
+  grep -qE '^#define MBEDTLS_GCM_ALT$' "$cfg" ||
+    { echo "build-deps.sh: MBEDTLS_GCM_ALT could not be switched on in $cfg" >&2; exit 1; }
+  cp "$root/net/mbedtls/gcm_alt.h" "$root/net/mbedtls/gcm_portable.h" "$src/include/mbedtls/"
+  cp "$root/net/mbedtls/gcm_portable.c" "$src/library/"
+  grep -qE '^ +gcm_portable\.c$' "$src/library/CMakeLists.txt" ||
+    sed -i -E 's@^( +)gcm\.c$@&\n\1gcm_portable.c@' "$src/library/CMakeLists.txt"
+  grep -qE '^ +gcm_portable\.c$' "$src/library/CMakeLists.txt" ||
+    { echo "build-deps.sh: gcm_portable.c could not be added to mbedTLS's library" >&2; exit 1; }
   grep -q '^//corvane$' "$cfg" && return
   sed -i -E \
     -e 's@^#define (MBEDTLS_SSL_PROTO_TLS1_3|MBEDTLS_SSL_TLS1_3_COMPATIBILITY_MODE|MBEDTLS_SSL_EARLY_DATA)$@//&@' \

@@ -16,7 +16,7 @@ CpuFeatures AskProcessor() {
   const bool ssse3 = (ecx & bit_SSSE3) != 0;
   const bool sse41 = (ecx & bit_SSE4_1) != 0;
   found.aes = (ecx & bit_AES) != 0;
-  found.pclmul = (ecx & bit_PCLMUL) != 0;
+  found.pclmul = (ecx & bit_PCLMUL) != 0 && ssse3;
   // Leaf 7 exists only when the highest leaf reaches it; __get_cpuid_count checks that.
   if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) {
     found.sha = (ebx & bit_SHA) != 0 && ssse3 && sse41;

@@ -6,7 +6,7 @@
 struct CpuFeatures {
   bool sha = false;     // SHA-256 message and round instructions (with SSE4.1 and SSSE3 beside them)
   bool aes = false;     // AES rounds
-  bool pclmul = false;  // carry-less multiply, the other half of a fast AES-GCM
+  bool pclmul = false;  // carry-less multiply (with SSSE3 beside it), the other half of a fast AES-GCM
 };
 
 // Read from CPUID on the first call; all false on a processor that is not x86.

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "helpers/temp_folder.h"
 #include "helpers/test_servers.h"
 #include "net/access_token.h"
+#include "net/gcm.h"
 #include "net/https_connection.h"
 #include "pipeline/sha256.h"
 #include "platform/memory_use.h"
@@ -94,6 +96,30 @@ TEST_F(HttpGet, LargeBodiesStreamIntact) {
       EXPECT_TRUE(connection.State().isOpen);
     }
   }
+}
+
+// The records of an AES-GCM connection go through the GCM code this process chose: the processor's
+// instructions, or mbedTLS's own code when they are missing or the portable code is forced (the
+// test program runs once more that way). The body arrives intact either way.
+TEST_F(HttpGet, AesGcmRecordsTakeTheCodeChosen) {
+  const std::string expected = FileDigest(servers_.www + u"\\large.bin");
+  HttpsConnection connection(anchors_);
+  ParsedUrl url = LocalUrl(true, "localhost", servers_.aesGcm);
+  const GcmMessageCounts before = GcmMessagesSoFar();
+  Sha256 hash;
+  std::string error;
+  ASSERT_EQ(connection.Get(url, "large.bin", Hash, &hash, &error), 200) << error;
+  EXPECT_EQ(hash.FinishHex(), expected);
+  EXPECT_STREQ(mbedtls_ssl_get_ciphersuite(&connection.State().ssl), "TLS-ECDHE-ECDSA-WITH-AES-256-GCM-SHA384");
+  const GcmMessageCounts after = GcmMessagesSoFar();
+  const char* forced = std::getenv(kForcePortableGcmVariable);
+  const bool fastGcm = ProcessorHasGcmInstructions() && (forced == nullptr || forced[0] == '\0');
+  // 8 MiB come in records of at most 16 KiB.
+  const uint64_t records = 8 * 1024 / 16;
+  const uint64_t chosen = fastGcm ? after.instructions - before.instructions : after.portable - before.portable;
+  const uint64_t other = fastGcm ? after.portable - before.portable : after.instructions - before.instructions;
+  EXPECT_GE(chosen, records);
+  EXPECT_EQ(other, 0u);
 }
 
 TEST_F(HttpGet, IdleConnectionClosedByTheServerIsRetriedOnce) {

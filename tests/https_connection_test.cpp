@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -12,7 +13,7 @@
 
 #include "helpers/test_servers.h"
 #include "net/certificate_message.h"
-#include "support/cpu_features.h"
+#include "net/gcm.h"
 
 namespace {
 
@@ -61,17 +62,18 @@ TEST_F(TlsConnection, VerifiesTheServerAndSetsUpOnlyOnce) {
 }
 
 // nginx follows the client's order, so the suite it picks shows which one the client put first: the
-// one this processor runs fastest. A server that allows a single suite from further down the list
-// is still served.
+// one this process runs fastest, AES-GCM only when its GCM runs on the processor's instructions
+// (the test program runs once more with the portable code forced). A server that allows a single
+// suite from further down the list is still served.
 TEST_F(TlsConnection, OffersFirstTheSuiteTheProcessorAccelerates) {
-  const CpuFeatures& cpu = ProcessorFeatures();
-  const bool aesInstructions = cpu.aes && cpu.pclmul;
+  const char* forced = std::getenv(kForcePortableGcmVariable);
+  const bool fastGcm = ProcessorHasGcmInstructions() && (forced == nullptr || forced[0] == '\0');
   struct Case {
     int port;
     const char* suite;
   } cases[] = {
-      {servers_.https, aesInstructions ? "TLS-ECDHE-ECDSA-WITH-AES-128-GCM-SHA256"
-                                       : "TLS-ECDHE-ECDSA-WITH-CHACHA20-POLY1305-SHA256"},
+      {servers_.https, fastGcm ? "TLS-ECDHE-ECDSA-WITH-AES-128-GCM-SHA256"
+                               : "TLS-ECDHE-ECDSA-WITH-CHACHA20-POLY1305-SHA256"},
       {servers_.aesGcm, "TLS-ECDHE-ECDSA-WITH-AES-256-GCM-SHA384"},
   };
   for (const Case& c : cases) {
