@@ -26,4 +26,11 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* out);
 // Absolute, backslash separated, without "." or ".." segments or a trailing separator.
 std::u16string AbsolutePath(const std::u16string& path);
 
+// An existing file or folder as the file system itself names it, so that every spelling of one
+// place gives one answer: absolute, every name in its long form and stored letter case, links,
+// substituted and mapped drives followed where the system can tell (a mapped drive becomes
+// "\\server\share\..."). Only the letter case of what the system could not resolve may still
+// differ. A path that cannot be opened comes back from AbsolutePath.
+std::u16string CanonicalPath(const std::u16string& path);
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "platform/native_path.h"
 #include "platform/text.h"
@@ -74,6 +75,18 @@ std::u16string AbsolutePath(const std::u16string& path) {
     joined += segment;
   }
   return Utf8ToUtf16(joined.data(), joined.size());
+}
+
+std::u16string CanonicalPath(const std::u16string& path) {
+  std::u16string full = AbsolutePath(path);
+  char* resolved = realpath(Native(full).c_str(), nullptr);
+  if (resolved == nullptr) return full;
+  std::string text = resolved;
+  free(resolved);
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return Utf8ToUtf16(text.data(), text.size());
 }
 
 }  // namespace platform

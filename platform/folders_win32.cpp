@@ -65,4 +65,37 @@ std::u16string AbsolutePath(const std::u16string& path) {
   return full.empty() ? path : full;
 }
 
+std::u16string CanonicalPath(const std::u16string& path) {
+  std::u16string full = AbsolutePath(path);
+  // The name the open folder has: short names expanded, links and substituted or mapped drives
+  // followed, each name in the case it is stored in.
+  HANDLE file = CreateFileW(W(full), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    std::u16string named(1024, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      DWORD n = GetFinalPathNameByHandleW(file, reinterpret_cast<wchar_t*>(named.data()), (DWORD)named.size(),
+                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      if (n == 0) break;
+      if (n < named.size()) {
+        named.resize(n);
+        CloseHandle(file);
+        return PlainPath(named);
+      }
+      named.assign(n, u'\0');  // n counts the terminator when the buffer was too small
+    }
+    CloseHandle(file);
+  }
+  // Some file systems cannot name an open file: the long form of each name at least.
+  std::u16string extended = ExtendedLengthPath(full);
+  const wchar_t* typed = reinterpret_cast<const wchar_t*>(extended.c_str());
+  DWORD needed = GetLongPathNameW(typed, nullptr, 0);
+  if (needed == 0) return full;
+  std::u16string longer(needed, u'\0');
+  DWORD n = GetLongPathNameW(typed, reinterpret_cast<wchar_t*>(longer.data()), needed);
+  if (n == 0 || n >= needed) return full;
+  longer.resize(n);
+  return PlainPath(longer);
+}
+
 }  // namespace platform
