@@ -18,7 +18,7 @@ import sys
 
 
 def imports_of(objdump, program):
-    """The set of "dll function" the program imports; an import by number reads "dll #N"."""
+    """The set of "dll function" the program imports; an import by number reads "dll @N"."""
     text = subprocess.run([objdump, "-p", program], check=True, capture_output=True, text=True).stdout
     found = set()
     dll = None
@@ -32,7 +32,7 @@ def imports_of(objdump, program):
             # "<address> <hint> <name>", or "<address> <number>" for an import by number.
             entry = re.match(r"\t[0-9a-fA-F]+\t\s*(\d+)(?:\s+(\S+))?\s*$", line)
             if entry:
-                found.add(f"{dll} {entry.group(2)}" if entry.group(2) else f"{dll} #{entry.group(1)}")
+                found.add(f"{dll} {entry.group(2)}" if entry.group(2) else f"{dll} @{entry.group(1)}")
     return found
 
 
@@ -40,11 +40,13 @@ def reviewed(path):
     """The "dll function" entries of a list; "#" starts a comment."""
     entries = set()
     with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("  #", 1)[0].strip() if not line.startswith("#") else ""
-            if line:
-                dll, function = line.split()
-                entries.add(f"{dll.lower()} {function}")
+        for number, line in enumerate(f, 1):
+            words = line.split("#", 1)[0].split()
+            if not words:
+                continue
+            if len(words) != 2:
+                sys.exit(f"{path}:{number}: not \"dll function\": {line.strip()}")
+            entries.add(f"{words[0].lower()} {words[1]}")
     return entries
 
 
