@@ -178,6 +178,11 @@ script_run() { # name seconds command...
   failed=$((failed + $(grep -c '^FAILED ' "$log")))
   if [ $rc -ne 0 ] && ! grep -q '^FAILED ' "$log"; then failed=$((failed + 1)); fi
 }
+# Wine has functions of later Windows versions while it reports 7: every function a shipped
+# program imports must be on the list reviewed for Windows 7.
+step "shipped windows programs import only functions reviewed for Windows 7"
+script_run imports 120 python3 tests/check_imports.py tests/windows_imports \
+  "$launcher_exe" "$build/win32/tools/corvane.exe" "$build/win32/tools/corvane-publish.exe"
 step "tests: corvane update as a process (linux)"
 script_run process 900 python3 tests/update_process_test.py \
   "$build/linux-asan/tools/corvane" "$build/linux-asan/tools/corvane-publish"

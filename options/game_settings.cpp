@@ -53,20 +53,20 @@ void LoadLanguage(ValueKey& key, GameSettings* settings) {
   settings->langSelection = std::move(text);
 }
 
-void SetNumber(ValueKey& key, std::u16string_view name, uint32_t number) {
+bool SetNumber(ValueKey& key, std::u16string_view name, uint32_t number) {
   unsigned char bytes[4] = {(unsigned char)number, (unsigned char)(number >> 8), (unsigned char)(number >> 16),
                             (unsigned char)(number >> 24)};
-  key.Set(name, kValueDword, bytes, sizeof bytes);
+  return key.Set(name, kValueDword, bytes, sizeof bytes);
 }
 
-void SetText(ValueKey& key, std::u16string_view name, const std::u16string& text) {
+bool SetText(ValueKey& key, std::u16string_view name, const std::u16string& text) {
   std::string bytes;
   for (char16_t unit : text) {
     bytes.push_back((char)(unit & 0xFF));
     bytes.push_back((char)(unit >> 8));
   }
   bytes.append(2, '\0');  // the terminator the game expects
-  key.Set(name, kValueText, bytes.data(), (uint32_t)bytes.size());
+  return key.Set(name, kValueText, bytes.data(), (uint32_t)bytes.size());
 }
 
 }  // namespace
@@ -84,9 +84,10 @@ void LoadGameSettings(ValueTable& table, GameSettings* settings) {
 bool SaveGameSettings(ValueTable& table, const GameSettings& settings) {
   std::unique_ptr<ValueKey> key = table.OpenForWriting();
   if (!key) return false;
-  // A single value that fails is not reported: the game falls back to its default for it, and
-  // the player can save again.
-  SetText(*key, kLanguageValue, settings.langSelection);
-  for (const NumericValue& value : kNumericValues) SetNumber(*key, value.name, settings.*value.field);
-  return true;
+  // A value the key refuses leaves the game with an old or default setting the player believes
+  // changed, so it fails the save and the player is told. The other values are still written:
+  // as much as possible of what the player chose reaches the game.
+  bool saved = SetText(*key, kLanguageValue, settings.langSelection);
+  for (const NumericValue& value : kNumericValues) saved &= SetNumber(*key, value.name, settings.*value.field);
+  return saved;
 }

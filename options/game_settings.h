@@ -30,5 +30,6 @@ struct GameSettings {
 // Overwrites the fields whose stored value is usable; every other field keeps what it held. A
 // missing key changes nothing at all.
 void LoadGameSettings(ValueTable& table, GameSettings* settings);
-// Writes all ten values. False only when the key could be neither created nor opened for writing.
+// Writes all ten values. False when the key could be neither created nor opened for writing, or
+// when it refused any of the values (the others are written all the same).
 bool SaveGameSettings(ValueTable& table, const GameSettings& settings);

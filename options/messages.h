@@ -5,6 +5,8 @@
 inline constexpr std::u16string_view kOptionsSaveFailed = u"No se pudieron guardar las opciones.";
 // The launcher's name, as the player knows it from the main window's caption.
 inline constexpr std::u16string_view kOptionsWarningCaption = u"QELD Corvane";
+// The dialog's own caption, as its template says it; the Windows tests find the dialog by it.
+inline constexpr std::u16string_view kOptionsDialogCaption = u"Opciones del juego";
 
 // The frame-rate caps in the order of targetIndexFPS.
 inline constexpr std::u16string_view kFpsChoices[] = {u"25", u"30", u"40", u"60"};

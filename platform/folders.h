@@ -30,8 +30,15 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* out);
 std::u16string AbsolutePath(const std::u16string& path);
 
 // The absolute path of what path finally names, every link on the way followed, in the same form
-// for every path of one system, so that two of them compare as text. False when a link leads
-// nowhere or the path cannot be opened.
+// for every path of one system, so that two of them compare as text: every name in its long form
+// and stored letter case, substituted and mapped drives followed where the system can tell (a
+// mapped drive becomes "\\server\share\..."). False when a link leads nowhere or the path
+// cannot be opened.
 bool FinalPath(const std::u16string& path, std::u16string* out);
+
+// FinalPath where the system can answer; otherwise the long form of each name (Windows) or
+// AbsolutePath, so that every spelling of one place gives one answer as far as the system allows.
+// Only the letter case of what the system could not resolve may still differ.
+std::u16string CanonicalPath(const std::u16string& path);
 
 }  // namespace platform

@@ -90,4 +90,10 @@ std::u16string AbsolutePath(const std::u16string& path) {
   return Utf8ToUtf16(joined.data(), joined.size());
 }
 
+std::u16string CanonicalPath(const std::u16string& path) {
+  std::u16string full = AbsolutePath(path);
+  std::u16string named;
+  return FinalPath(full, &named) ? named : full;
+}
+
 }  // namespace platform

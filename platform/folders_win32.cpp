@@ -53,9 +53,10 @@ bool ListFolder(const std::u16string& folder, std::vector<FolderEntry>* out) {
 }
 
 bool FinalPath(const std::u16string& path, std::u16string* out) {
-  // No access is asked for: the handle only names the file. Backup semantics lets it name a folder.
-  HANDLE h = CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // Only attributes are asked for: the handle just names the file. Backup semantics lets it name a
+  // folder.
+  HANDLE h = CreateFileW(W(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   std::u16string name(MAX_PATH, u'\0');
   DWORD n = 0;
@@ -73,12 +74,7 @@ bool FinalPath(const std::u16string& path, std::u16string* out) {
   }
   name.resize(n);
   // The answer comes in the "\\?\" form; the plain one is what the rest of the code holds.
-  if (name.compare(0, 8, u"\\\\?\\UNC\\") == 0) {
-    name.replace(0, 8, u"\\\\");
-  } else if (name.compare(0, 4, u"\\\\?\\") == 0) {
-    name.erase(0, 4);
-  }
-  *out = name;
+  *out = PlainPath(name);
   return true;
 }
 
@@ -94,6 +90,22 @@ std::u16string AbsolutePath(const std::u16string& path) {
   // "C:\" keeps its separator; anything longer loses a trailing one.
   while (full.size() > 3 && full.back() == u'\\') full.pop_back();
   return full.empty() ? path : full;
+}
+
+std::u16string CanonicalPath(const std::u16string& path) {
+  std::u16string full = AbsolutePath(path);
+  std::u16string named;
+  if (FinalPath(full, &named)) return named;
+  // Some file systems cannot name an open file: the long form of each name at least.
+  std::u16string extended = ExtendedLengthPath(full);
+  const wchar_t* typed = reinterpret_cast<const wchar_t*>(extended.c_str());
+  DWORD needed = GetLongPathNameW(typed, nullptr, 0);
+  if (needed == 0) return full;
+  std::u16string longer(needed, u'\0');
+  DWORD n = GetLongPathNameW(typed, reinterpret_cast<wchar_t*>(longer.data()), needed);
+  if (n == 0 || n >= needed) return full;
+  longer.resize(n);
+  return PlainPath(longer);
 }
 
 }  // namespace platform

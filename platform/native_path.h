@@ -46,6 +46,17 @@ inline std::u16string ExtendedLengthPath(const std::u16string& path) {
   return path;
 }
 
+// The reverse, for a path the system hands back in the "\\?\" form: "\\?\C:\x" becomes "C:\x"
+// and "\\?\UNC\server\share\x" becomes "\\server\share\x". Any other path (a volume name
+// such as "\\?\Volume{...}\x" included) is returned unchanged.
+inline std::u16string PlainPath(const std::u16string& path) {
+  if (path.rfind(u"\\\\?\\UNC\\", 0) == 0) return u"\\\\" + path.substr(8);
+  bool drive = path.size() >= 7 && path.rfind(u"\\\\?\\", 0) == 0 &&
+               ((path[4] >= u'A' && path[4] <= u'Z') || (path[4] >= u'a' && path[4] <= u'z')) && path[5] == u':' &&
+               path[6] == u'\\';
+  return drive ? path.substr(4) : path;
+}
+
 #ifdef _WIN32
 // A path as the wide Windows calls take it, in the "\\?\" form where that form is safe. Lives
 // until the end of the full expression, which is as long as the call it is passed to.

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "pipeline/self_update.h"
+#include "support/case_fold.h"
 #include "support/text.h"
 
 std::u16string InstallDirOf(std::u16string_view launcherPath) {
@@ -19,12 +21,14 @@ bool HasAfterUpdateSwitch(const char16_t* commandTail) {
   return std::u16string_view(commandTail).find(kAfterUpdateSwitch) != std::u16string_view::npos;
 }
 
+std::u16string InstanceFolder(const std::u16string& installDir) { return platform::CanonicalPath(installDir); }
+
 std::u16string InstanceMutexName(std::u16string_view folder) {
   uint32_t hash = 0x811C9DC5u;
   for (char16_t unit : folder) {
-    // Only A to Z: the name must not depend on the system's idea of case for other letters.
-    if (unit >= u'A' && unit <= u'Z') unit = (char16_t)(unit - u'A' + u'a');
-    hash ^= unit;
+    // Every letter folds, as the file system ignores its case: C:\Juegos\ÁRBOL and c:\juegos\árbol
+    // are one folder, so both spellings must find the same lock.
+    hash ^= FoldCaseUnit(unit);
     hash *= 0x01000193u;
   }
   char name[40];

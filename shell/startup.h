@@ -19,7 +19,12 @@ inline constexpr uint32_t kLeftoverRetryMs = 150;
 std::u16string InstallDirOf(std::u16string_view launcherPath);
 // The command-line tail holds "--after-update" anywhere (case-sensitive); null holds nothing.
 bool HasAfterUpdateSwitch(const char16_t* commandTail);
-// "CorvaneLauncherWin7_%08x" with the FNV-1a hash of the folder's UTF-16 units, A to Z folded.
+// The installation folder as the file system names it (platform::CanonicalPath): one answer for
+// every spelling of the folder, whether an 8.3 short name, another letter case or a mapped drive.
+// The single-instance lock and the search for the other launcher's window go by it.
+std::u16string InstanceFolder(const std::u16string& installDir);
+// "CorvaneLauncherWin7_%08x" with the FNV-1a hash of the folder's UTF-16 units, each folded to
+// its case-free form (support/case_fold.h). Give it the InstanceFolder.
 std::u16string InstanceMutexName(std::u16string_view folder);
 
 // Screen DPI as the shell uses it: never below 96.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "helpers/memory_table.h"
+#include "support/text.h"
 
 namespace {
 
@@ -176,6 +177,23 @@ TEST(SaveGameSettings, AKeyThatCannotBeCreatedIsReportedAndNothingIsWritten) {
   EXPECT_FALSE(SaveGameSettings(table, GameSettings()));
   EXPECT_TRUE(table.writes.empty());
   EXPECT_TRUE(table.values.empty());
+}
+
+TEST(SaveGameSettings, AValueTheKeyRefusesFailsTheSaveAndTheOthersAreStillWritten) {
+  const std::vector<std::u16string> names = {u"LangSelection", u"Resolution",     u"WindowMode",   u"SoundOnOff",
+                                             u"MusicOnOff",    u"VolumeLevel",    u"targetIndexFPS", u"HighGraphics",
+                                             u"ShadowsDetails", u"HideMonsterHPBar"};
+  for (const std::u16string& refused : names) {
+    MemoryTable table;
+    table.refuseValue = refused;
+    EXPECT_FALSE(SaveGameSettings(table, GameSettings())) << WideToUtf8(refused);
+    std::vector<std::u16string> others;
+    for (const std::u16string& name : names) {
+      if (name != refused) others.push_back(name);
+    }
+    EXPECT_EQ(table.writes, others) << WideToUtf8(refused);
+    EXPECT_EQ(table.Find(refused), nullptr) << WideToUtf8(refused);
+  }
 }
 
 TEST(SaveGameSettings, KeepsWhatWasLoadedForTheValuesTheDialogDoesNotShow) {

@@ -43,4 +43,27 @@ TEST(ExtendedLengthPath, OnlyPlainAbsolutePathsTakeTheLongForm) {
   }
 }
 
+TEST(PlainPath, UndoesTheLongFormOfDrivesAndShares) {
+  struct Case {
+    std::u16string path;
+    std::u16string expected;
+  } cases[] = {
+      {u"\\\\?\\C:\\Games\\QELD", u"C:\\Games\\QELD"},
+      {u"\\\\?\\d:\\", u"d:\\"},
+      {u"\\\\?\\UNC\\server\\share\\QELD", u"\\\\server\\share\\QELD"},
+      // Nothing to undo, or nothing the plain form can say.
+      {u"C:\\Games", u"C:\\Games"},
+      {u"\\\\server\\share", u"\\\\server\\share"},
+      {u"\\\\?\\Volume{0b1c}\\QELD", u"\\\\?\\Volume{0b1c}\\QELD"},
+      {u"\\\\?\\C:", u"\\\\?\\C:"},
+      {u"\\\\?\\", u"\\\\?\\"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WideToUtf8(platform::PlainPath(c.path)), WideToUtf8(c.expected)) << WideToUtf8(c.path);
+    // What the long form makes of a plain path, the plain form takes back.
+    EXPECT_EQ(WideToUtf8(platform::PlainPath(platform::ExtendedLengthPath(c.expected))), WideToUtf8(c.expected));
+  }
+}
+
 }  // namespace

@@ -29,11 +29,34 @@ TEST(Startup, InstanceMutexNames) {
       {u"c:\\test", "CorvaneLauncherWin7_6ca02688"},
       {u"C:\\TEST", "CorvaneLauncherWin7_6ca02688"},
       {u"", "CorvaneLauncherWin7_811c9dc5"},
+      // Accented capitals fold too: the file system takes both spellings for one folder.
+      {u"c:\\\u00e1rbol", "CorvaneLauncherWin7_1414ae3c"},
+      {u"C:\\\u00c1RBOL", "CorvaneLauncherWin7_1414ae3c"},
+      {u"C:\\\u00e1RBOL", "CorvaneLauncherWin7_1414ae3c"},
   };
   for (const Case& c : cases) EXPECT_EQ(U8(InstanceMutexName(c.folder)), c.name) << U8(c.folder);
-  // Only A to Z fold: accented capitals keep their own name.
-  EXPECT_NE(InstanceMutexName(u"C:\\\u00c1RBOL"), InstanceMutexName(u"C:\\\u00e1rbol"));
-  EXPECT_EQ(InstanceMutexName(u"C:\\\u00e1RBOL"), InstanceMutexName(u"C:\\\u00e1rbol"));
+}
+
+// Every spelling of one existing folder, through the name the file system gives it, finds the
+// same lock; a folder beside it does not. (The 8.3 short form, which only Windows has, is tried
+// in tests/win32/instance_folder_test.cpp.)
+TEST(Startup, InstanceMutexNameOfEverySpellingOfAFolder) {
+  TempFolder temp;
+  std::u16string folder = temp.Child(u"Mi Jueg\u00f3");
+  ASSERT_TRUE(platform::CreateFolder(folder));
+  ASSERT_TRUE(platform::CreateFolder(temp.Child(u"Otro")));
+  std::u16string name = InstanceMutexName(InstanceFolder(folder));
+  std::vector<std::u16string> spellings = {folder + u"\\", temp.Child(u"Otro\\..\\Mi Jueg\u00f3")};
+#ifdef _WIN32
+  // Letter case names another folder on Linux; on Windows the same one.
+  std::u16string upper = folder;
+  for (char16_t& c : upper) c = c == u'\u00f3' ? u'\u00d3' : (c >= u'a' && c <= u'z' ? (char16_t)(c - 32) : c);
+  spellings.push_back(upper);
+#endif
+  for (const std::u16string& spelling : spellings) {
+    EXPECT_EQ(InstanceMutexName(InstanceFolder(spelling)), name) << U8(spelling);
+  }
+  EXPECT_NE(InstanceMutexName(InstanceFolder(temp.Child(u"Otro"))), name);
 }
 
 TEST(Startup, FolderAndSwitch) {

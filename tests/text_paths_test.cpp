@@ -2,6 +2,7 @@
 
 #include "helpers/temp_folder.h"
 #include "support/body_sink.h"
+#include "support/case_fold.h"
 #include "support/format.h"
 #include "support/paths.h"
 #include "support/text.h"
@@ -96,6 +97,57 @@ TEST(TextConversion, RoundTripsAndReplacesInvalidInput) {
             u"a\uFFFDb");
   EXPECT_EQ(Utf8ToWide("\xC3"), u"\uFFFD");
   EXPECT_EQ(WideToUtf8(std::u16string(1, (char16_t)0xD83D)), "\xEF\xBF\xBD");
+}
+
+TEST(CaseFold, FoldsEveryCasedLetterUnitByUnit) {
+  struct Case {
+    char16_t unit, folded;
+    const char* what;
+  } cases[] = {
+      {u'A', u'a', "first ASCII capital"},
+      {u'Z', u'z', "last ASCII capital"},
+      {u'@', u'@', "just before A"},
+      {u'[', u'[', "just after Z"},
+      {u'a', u'a', "a small letter stays"},
+      {u'\u00c1', u'\u00e1', "A acute"},
+      {u'\u00d3', u'\u00f3', "O acute"},
+      {u'\u00d1', u'\u00f1', "N tilde"},
+      {u'\u00d7', u'\u00d7', "the multiplication sign between the Latin-1 capitals"},
+      {u'\u00de', u'\u00fe', "thorn, the last Latin-1 capital"},
+      {u'\u00df', u'\u00df', "sharp s does not become two letters"},
+      {u'\u1e9e', u'\u00df', "capital sharp s"},
+      {u'\u00b5', u'\u03bc', "micro sign"},
+      {u'\u0100', u'\u0101', "A macron, first of the alternating pairs"},
+      {u'\u0101', u'\u0101', "a macron, between two pairs"},
+      {u'\u0130', u'\u0130', "I with dot, which has no one-letter fold"},
+      {u'\u0178', u'\u00ff', "Y diaeresis"},
+      {u'\u017f', u's', "long s"},
+      {u'\u03a3', u'\u03c3', "capital sigma"},
+      {u'\u03c2', u'\u03c3', "final sigma"},
+      {u'\u0401', u'\u0451', "Cyrillic IO"},
+      {u'\u042f', u'\u044f', "Cyrillic YA"},
+      {u'\u13f8', u'\u13f0', "Cherokee small letters fold to the capitals"},
+      {u'\u2126', u'\u03c9', "ohm sign"},
+      {u'\u212a', u'k', "Kelvin sign"},
+      {u'\uff21', u'\uff41', "full-width A"},
+      {(char16_t)0xD801, (char16_t)0xD801, "a high surrogate"},
+      {(char16_t)0xDC00, (char16_t)0xDC00, "a low surrogate"},
+      {u'\uffff', u'\uffff', "the last unit"},
+  };
+  for (const Case& c : cases) EXPECT_EQ((int)FoldCaseUnit(c.unit), (int)c.folded) << c.what;
+  // A folded unit folds to itself: no run of the table lands on a letter that moves again.
+  for (uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
+    char16_t folded = FoldCaseUnit((char16_t)unit);
+    ASSERT_EQ(FoldCaseUnit(folded), folded) << unit;
+  }
+}
+
+TEST(CaseFold, EqualIgnoringCase) {
+  EXPECT_TRUE(EqualIgnoringCase(u"C:\\\u00c1RBOL\\Mi Jueg\u00d3", u"c:\\\u00e1rbol\\mi jueg\u00f3"));
+  EXPECT_TRUE(EqualIgnoringCase(u"", u""));
+  EXPECT_FALSE(EqualIgnoringCase(u"C:\\Juegos", u"C:\\Juego"));
+  EXPECT_FALSE(EqualIgnoringCase(u"stra\u00dfe", u"STRASSE"));
+  EXPECT_FALSE(EqualIgnoringCase(u"C:\\Juegos1", u"C:\\Juegos2"));
 }
 
 TEST(FormatTexts, UseFixedUnitsAndAPoint) {

@@ -19,6 +19,7 @@ Window WaitForAnyDialog(std::u16string_view caption, int timeoutMs);
 Window WaitForWindowOfClass(std::u16string_view className, int timeoutMs);
 // Every top-level window of this class, of any process.
 int CountWindowsOfClass(std::u16string_view className);
+std::vector<Window> WindowsOfClass(std::u16string_view className);
 bool WaitUntilGone(Window window, int timeoutMs);
 // How many top-level dialogs of this process have this caption right now.
 int CountDialogs(std::u16string_view caption);
@@ -34,6 +35,9 @@ bool IsMinimised(Window window);
 void Minimise(Window window);
 // Asks the window and its controls to paint again; returns at once.
 void Redraw(Window window);
+// The window paints its own client area again, now, and its controls are not asked to: what a
+// refresh of the window alone leaves on the screen. Returns when the painting is done.
+void RepaintOwnArea(Window window);
 // The window's timer handled once, now, as if it had fired; returns when it has been handled.
 void RunTimer(Window window, uintptr_t timerId);
 // Asks the window to close, as its close box does; returns at once.

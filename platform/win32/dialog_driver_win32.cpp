@@ -96,6 +96,12 @@ Window WaitForWindowOfClass(std::u16string_view className, int timeoutMs) {
 
 int CountWindowsOfClass(std::u16string_view className) { return (int)FindOfClass(className).size(); }
 
+std::vector<Window> WindowsOfClass(std::u16string_view className) {
+  std::vector<Window> windows;
+  for (HWND window : FindOfClass(className)) windows.push_back(Of(window));
+  return windows;
+}
+
 bool WaitUntilGone(Window window, int timeoutMs) {
   for (int waited = 0;; waited += 20) {
     if (!IsWindow(H(window))) return true;
@@ -140,6 +146,11 @@ bool IsMinimised(Window window) { return IsIconic(H(window)) != 0; }
 void Minimise(Window window) { ShowWindowAsync(H(window), SW_MINIMIZE); }
 
 void Redraw(Window window) { RedrawWindow(H(window), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN); }
+
+void RepaintOwnArea(Window window) {
+  RedrawWindow(H(window), nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN | RDW_UPDATENOW);
+  SendMessageW(H(window), WM_NULL, 0, 0);
+}
 
 void PostClose(Window window) { PostMessageW(H(window), WM_CLOSE, 0, 0); }
 

@@ -7,17 +7,56 @@
 #include "shell/folder_check.h"
 #include "shell/messages.h"
 #include "shell/shell_state.h"
+#include "support/case_fold.h"
 
 namespace {
 
-constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// Fixed size, no maximise box. The window paints its whole client area from an off-screen copy;
+// clipping its children keeps that copy off the buttons and the progress bar, which would
+// otherwise be painted over and drawn again after every refresh, flickering all through a
+// download.
+constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
-// Another launcher owns the folder: bring its window back and leave.
-void ShowOtherLauncher() {
-  HWND other = FindWindowW(reinterpret_cast<const wchar_t*>(kWindowClassName), nullptr);
-  if (other == nullptr) return;
-  ShowWindow(other, SW_RESTORE);
-  SetForegroundWindow(other);
+struct OwnFolderSearch {
+  std::u16string folder;  // canonical
+  HWND found = nullptr;
+};
+
+// The InstanceFolder of the program that owns the window; empty when it cannot be asked.
+std::u16string ProgramFolderOf(HWND window) {
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (process == nullptr) return {};
+  wchar_t path[1024];
+  DWORD length = 1024;
+  BOOL named = QueryFullProcessImageNameW(process, 0, path, &length);
+  CloseHandle(process);
+  if (!named) return {};
+  return InstanceFolder(InstallDirOf(std::u16string(reinterpret_cast<const char16_t*>(path), length)));
+}
+
+BOOL CALLBACK FindOwnFolderWindow(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<OwnFolderSearch*>(context);
+  wchar_t name[64];
+  int length = GetClassNameW(window, name, 64);
+  if (std::u16string_view(reinterpret_cast<const char16_t*>(name), length > 0 ? length : 0) != kWindowClassName) {
+    return TRUE;
+  }
+  if (!EqualIgnoringCase(ProgramFolderOf(window), search->folder)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// Another launcher owns the folder: bring its window back and leave. Launchers of other
+// folders have windows of the same class, so the one to show is the one whose program runs from
+// this folder.
+void ShowOtherLauncher(const std::u16string& canonicalFolder) {
+  OwnFolderSearch search{canonicalFolder};
+  EnumWindows(FindOwnFolderWindow, reinterpret_cast<LPARAM>(&search));
+  if (search.found == nullptr) return;
+  ShowWindow(search.found, SW_RESTORE);
+  SetForegroundWindow(search.found);
 }
 
 bool AskAboutCrowdedFolder() {
@@ -50,10 +89,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandTail, int showCo
   gShell.installDir = InstallDirOf(gShell.launcherPath);
   gShell.afterUpdate = HasAfterUpdateSwitch(reinterpret_cast<const char16_t*>(commandTail));
 
-  std::u16string mutexName = InstanceMutexName(gShell.installDir);
+  // One folder has many spellings (short names, letter case, a mapped drive); the lock is named
+  // after the one the file system gives.
+  std::u16string canonicalFolder = InstanceFolder(gShell.installDir);
+  std::u16string mutexName = InstanceMutexName(canonicalFolder);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, platform::W(mutexName));
   if (mutex != nullptr && WaitForSingleObject(mutex, gShell.afterUpdate ? kAfterUpdateWaitMs : 0) == WAIT_TIMEOUT) {
-    ShowOtherLauncher();
+    ShowOtherLauncher(canonicalFolder);
     CloseHandle(mutex);
     return 0;
   }

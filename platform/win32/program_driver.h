@@ -11,6 +11,10 @@ namespace driver {
 // The command line of the program that owns the window; empty when it cannot be read.
 std::u16string CommandLineOf(Window window);
 
+// The 8.3 short form of an existing path, as old programs and shortcuts name it; empty when the
+// system gives none.
+std::u16string ShortPathOf(const std::u16string& path);
+
 // Every thread of the window's program except the window's own, suspended for as long as this
 // lives: a phase that would pass in a moment stays on the screen. Threads that start while the
 // hold is taken are held too.

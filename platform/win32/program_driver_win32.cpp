@@ -60,6 +60,17 @@ std::u16string CommandLineOf(Window window) {
   return line;
 }
 
+std::u16string ShortPathOf(const std::u16string& path) {
+  const wchar_t* wide = reinterpret_cast<const wchar_t*>(path.c_str());
+  DWORD needed = GetShortPathNameW(wide, nullptr, 0);
+  if (needed == 0) return {};
+  std::u16string shortPath(needed, u'\0');
+  DWORD n = GetShortPathNameW(wide, reinterpret_cast<wchar_t*>(shortPath.data()), needed);
+  if (n == 0 || n >= needed) return {};
+  shortPath.resize(n);
+  return shortPath;
+}
+
 HeldThreads::HeldThreads(Window window) {
   DWORD processId = 0;
   DWORD own = GetWindowThreadProcessId(H(window), &processId);

@@ -28,6 +28,7 @@ class MemoryKey : public ValueKey {
   }
 
   bool Set(std::u16string_view name, uint32_t type, const void* data, uint32_t size) override {
+    if (!table_->refuseValue.empty() && SameName(name, table_->refuseValue)) return false;
     table_->Put(name, type, std::string(static_cast<const char*>(data), size));
     table_->writes.emplace_back(name);
     return true;

@@ -1,6 +1,7 @@
 // A value table held in memory, behaving as the registry does for what the settings rules use:
 // names found whatever their letter case, a query that fails when the buffer is too small, and a
-// key that may be missing or refuse to be created. It also records every write in order.
+// key that may be missing, refuse to be created or refuse one value. It also records every
+// write in order.
 #pragma once
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ struct MemoryValue {
 struct MemoryTable : ValueTable {
   bool exists = false;        // the key is there to be read
   bool refuseCreate = false;  // opening for writing fails
+  std::u16string refuseValue;  // a value whose writes fail (nothing is stored or recorded)
   std::vector<MemoryValue> values;
   std::vector<std::u16string> writes;  // names in the order they were written
 

@@ -15,12 +15,14 @@
 #include "engine/messages.h"
 #include "helpers/temp_folder.h"
 #include "helpers/test_servers.h"
+#include "options/messages.h"
 #include "pipeline/self_update.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/win32/dialog_driver.h"
 #include "platform/win32/program_driver.h"
 #include "png_file.h"
+#include "res/resource_ids.h"
 #include "shell/folder_check.h"
 #include "shell/messages.h"
 #include "shell/startup.h"
@@ -36,7 +38,7 @@ namespace {
 // reaches it.
 constexpr int kWaitMs = 60000;
 constexpr int kSessionMs = 240000;  // a whole session on a busy machine, emulated
-constexpr int kYes = 6, kNo = 7;
+constexpr int kOk = 1, kCancel = 2, kYes = 6, kNo = 7;
 const std::u16string kClass = kWindowClassName;
 
 std::string U8(std::u16string_view text) { return WideToUtf8(text); }
@@ -80,8 +82,22 @@ ClientPicture TakePicture(driver::Window window) {
   return picture;
 }
 
+// The ids of the controls (the progress bar is 0) of which the picture shows hardly more than the
+// window's background: painted over, or not drawn yet. Every control's own drawing covers most of
+// its rectangle.
+std::vector<int> UndrawnControls(const ClientPicture& picture) {
+  int dpi = ShellDpi(driver::ScreenDpi());
+  std::vector<int> undrawn;
+  for (const ControlPlacement& control : PlaceControls(picture.width, picture.height, dpi)) {
+    const ScreenRect& r = control.rect;
+    int area = (r.right - r.left) * (r.bottom - r.top);
+    if (picture.CountNear(r, colours::kBackground, 0) * 2 > area) undrawn.push_back(control.id);
+  }
+  return undrawn;
+}
+
 // The launcher paints on its own thread, and its buttons' paint messages wait for an empty queue:
-// everything of it is asked to paint again, and the picture is taken once the buttons show on
+// everything of it is asked to paint again, and the picture is taken once the controls show on
 // the screen (on a busy machine that may take a while).
 ClientPicture Photograph(driver::Window window, const std::string& name) {
   int dpi = ShellDpi(driver::ScreenDpi());
@@ -91,13 +107,7 @@ ClientPicture Photograph(driver::Window window, const std::string& name) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     picture = TakePicture(window);
     if (picture.image.width == 0 || picture.width != ScaleToDpi(kClientWidth, dpi)) continue;
-    auto controls = PlaceControls(picture.width, picture.height, dpi);
-    bool drawn = true;
-    for (int i = 1; i < 6; ++i) {
-      const ScreenRect& r = controls[i].rect;
-      if (picture.At(r.left + ScaleToDpi(4, dpi), (r.top + r.bottom) / 2) == Of(colours::kBackground)) drawn = false;
-    }
-    if (drawn) break;
+    if (UndrawnControls(picture).empty()) break;
   }
   if (picture.image.width > 0) WritePng(platform::AbsolutePath(Utf8ToWide(name)), picture.image);
   return picture;
@@ -418,34 +428,124 @@ TEST_F(LauncherTest, AFailedSessionOffersARetryThatInstalls) {
   EXPECT_EQ(ReadTestFile(install + u"\\Data\\dos.bin"), "dos");
 }
 
+// The other window of this class: the launcher of another folder.
+driver::Window OtherWindowOfClass(driver::Window window) {
+  for (driver::Window other : driver::WindowsOfClass(kClass)) {
+    if (other != window) return other;
+  }
+  return 0;
+}
+
+void MinimiseAndWait(driver::Window window) {
+  driver::Minimise(window);
+  WaitUntil([&] { return driver::IsMinimised(window); }, kWaitMs);
+  ASSERT_TRUE(driver::IsMinimised(window));
+}
+
 TEST_F(LauncherTest, OneLauncherPerFolder) {
   Publish();
-  std::u16string install = Folder(u"Uno");
+  // A space and an accent: the folder's 8.3 short form is another spelling altogether.
+  std::u16string install = Folder(u"Un Jueg\u00f3");
   std::u16string launcher = PlaceLauncher(install);
   Start(launcher, Url());
   driver::Window first = driver::WaitForWindowOfClass(kClass, kWaitMs);
   ASSERT_NE(first, 0u);
-  driver::Minimise(first);
-  WaitUntil([&] { return driver::IsMinimised(first); }, kWaitMs);
-  ASSERT_TRUE(driver::IsMinimised(first));
 
-  // The same folder in other letters: the second ends at once and brings the first back.
-  std::u16string other = launcher;
-  for (char16_t& c : other) {
-    if (c >= u'a' && c <= u'z') c = (char16_t)(c - 32);
+  // The same folder spelled otherwise: the second ends at once and brings the first back.
+  std::u16string upper = launcher;
+  for (char16_t& c : upper) c = c == u'\u00f3' ? u'\u00d3' : (c >= u'a' && c <= u'z' ? (char16_t)(c - 32) : c);
+  std::u16string shortForm = driver::ShortPathOf(launcher);
+  ASSERT_NE(InstallDirOf(shortForm).find(u'~'), std::u16string::npos) << U8(shortForm);
+  struct Spelling {
+    const char* what;
+    std::u16string path;
+  } spellings[] = {{"every letter in the other case", upper}, {"the 8.3 short form", shortForm}};
+  for (const Spelling& spelling : spellings) {
+    SCOPED_TRACE(spelling.what);
+    MinimiseAndWait(first);
+    driver::Program second = Start(spelling.path, Url());
+    uint32_t code = 99;
+    ASSERT_TRUE(driver::WaitForExit(second, kWaitMs, &code)) << U8(spelling.path);
+    EXPECT_EQ(code, 0u);
+    WaitUntil([&] { return !driver::IsMinimised(first); }, kWaitMs);
+    EXPECT_FALSE(driver::IsMinimised(first));
+    EXPECT_EQ(driver::CountWindowsOfClass(kClass), 1);
   }
-  driver::Program second = Start(other, Url());
-  uint32_t code = 99;
-  ASSERT_TRUE(driver::WaitForExit(second, kWaitMs, &code));
-  EXPECT_EQ(code, 0u);
-  WaitUntil([&] { return !driver::IsMinimised(first); }, kWaitMs);
-  EXPECT_FALSE(driver::IsMinimised(first));
-  EXPECT_EQ(driver::CountWindowsOfClass(kClass), 1);
 
   // Another folder runs beside it.
-  Start(PlaceLauncher(Folder(u"Dos")), Url());
+  std::u16string otherLauncher = PlaceLauncher(Folder(u"Dos"));
+  Start(otherLauncher, Url());
   WaitUntil([&] { return driver::CountWindowsOfClass(kClass) >= 2; }, kWaitMs);
+  ASSERT_EQ(driver::CountWindowsOfClass(kClass), 2);
+  driver::Window second = OtherWindowOfClass(first);
+  ASSERT_NE(second, 0u);
+
+  // With both minimised, a start from either folder brings back its own folder's window only.
+  struct Again {
+    std::u16string launcher;
+    driver::Window own, other;
+  } agains[] = {{launcher, first, second}, {otherLauncher, second, first}};
+  for (const Again& again : agains) {
+    SCOPED_TRACE(U8(again.launcher));
+    MinimiseAndWait(again.own);
+    MinimiseAndWait(again.other);
+    driver::Program late = Start(again.launcher, Url());
+    uint32_t code = 99;
+    ASSERT_TRUE(driver::WaitForExit(late, kWaitMs, &code));
+    EXPECT_EQ(code, 0u);
+    WaitUntil([&] { return !driver::IsMinimised(again.own); }, kWaitMs);
+    EXPECT_FALSE(driver::IsMinimised(again.own));
+    EXPECT_TRUE(driver::IsMinimised(again.other));
+  }
   EXPECT_EQ(driver::CountWindowsOfClass(kClass), 2);
+}
+
+// The window repaints its whole client area from an off-screen copy whenever a refresh changes
+// what it shows. Its controls must stay on the screen through that paint: painted over, they
+// come back only when they draw themselves again after it, a flicker all through a download.
+TEST_F(LauncherTest, RepaintingTheWindowLeavesItsControlsOnTheScreen) {
+  std::u16string launcher = PlaceLauncher(Folder(u"repintar"));
+  Start(launcher, Url());  // nothing published: the session fails, and then nothing moves
+  driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(WaitForButton(driver::Control(window, kIdPlay), kButtonRetry, true, kSessionMs));
+  ClientPicture before = Photograph(window, PictureName("repaint"));
+  ASSERT_EQ(UndrawnControls(before), std::vector<int>()) << "the controls never showed";
+
+  // Looks for a while after the window's own paint: the screen may show it late.
+  driver::RepaintOwnArea(window);
+  for (int look = 0; look < 4; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ClientPicture after = TakePicture(window);
+    ASSERT_EQ(after.width, before.width);
+    ASSERT_EQ(UndrawnControls(after), std::vector<int>()) << "look " << look;
+  }
+}
+
+// The options button of the shipped launcher opens the settings dialog of its own template 200,
+// modal over the window, and "Cancelar" closes it.
+TEST_F(LauncherTest, OptionsOpensTheSettingsDialogAndCancelClosesIt) {
+  std::u16string launcher = PlaceLauncher(Folder(u"opciones"));
+  driver::Program program = Start(launcher, Url());
+  driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+  ASSERT_NE(window, 0u);
+  driver::PostClick(driver::Control(window, kIdOptions));
+  driver::Window dialog = driver::WaitForAnyDialog(kOptionsDialogCaption, kWaitMs);
+  ASSERT_NE(dialog, 0u) << "the options button opened no dialog";
+  for (int id : {IDC_OPTIONS_RESOLUTION, IDC_OPTIONS_WINDOW_MODE, IDC_OPTIONS_FPS, IDC_OPTIONS_HIGH_GRAPHICS,
+                 IDC_OPTIONS_SHADOWS, IDC_OPTIONS_SOUND, IDC_OPTIONS_MUSIC, IDC_OPTIONS_LANGUAGE, kOk}) {
+    EXPECT_NE(driver::Control(dialog, id), 0u) << id;
+  }
+  driver::Window cancel = driver::Control(dialog, kCancel);
+  ASSERT_NE(cancel, 0u);
+  EXPECT_EQ(driver::Text(cancel), u"Cancelar");
+  EXPECT_FALSE(driver::IsEnabled(window)) << "the dialog is not modal over the window";
+
+  driver::PostClick(cancel);
+  EXPECT_TRUE(driver::WaitUntilGone(dialog, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return driver::IsEnabled(window); }, kWaitMs));
+  uint32_t code = 99;
+  EXPECT_FALSE(driver::WaitForExit(program, 0, &code)) << "the launcher ended";
 }
 
 TEST_F(LauncherTest, ACrowdedFolderAsksFirst) {

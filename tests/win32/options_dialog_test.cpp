@@ -23,7 +23,7 @@
 namespace {
 
 constexpr std::u16string_view kGameKeyParent = u"SOFTWARE\\Halvex\\Qeld2";
-constexpr std::u16string_view kCaption = u"Opciones del juego";
+constexpr std::u16string_view kCaption = kOptionsDialogCaption;
 constexpr int kWaitMs = 4000;  // far beyond what opening or closing takes; only a hang reaches it
 constexpr int kOk = 1, kCancel = 2;
 

@@ -165,6 +165,43 @@ TEST_F(RegistryTest, LoadingAppliesTheRulesToWhatTheRegistryGives) {
   }
 }
 
+// The game's key, removed by another program once the save has opened it and written the
+// first value: the registry refuses every later value of the open key.
+class KeyRemovedWhileSaving : public ValueTable {
+ public:
+  explicit KeyRemovedWhileSaving(ValueTable* real) : real_(real) {}
+  std::unique_ptr<ValueKey> OpenForReading() override { return real_->OpenForReading(); }
+  std::unique_ptr<ValueKey> OpenForWriting() override {
+    std::unique_ptr<ValueKey> key = real_->OpenForWriting();
+    return key ? std::make_unique<Key>(std::move(key)) : nullptr;
+  }
+
+ private:
+  class Key : public ValueKey {
+   public:
+    explicit Key(std::unique_ptr<ValueKey> real) : real_(std::move(real)) {}
+    bool Query(std::u16string_view name, void* buffer, uint32_t capacity, uint32_t* type, uint32_t* size) override {
+      return real_->Query(name, buffer, capacity, type, size);
+    }
+    bool Set(std::u16string_view name, uint32_t type, const void* data, uint32_t size) override {
+      bool written = real_->Set(name, type, data, size);
+      if (!removed_) removed_ = driver::DeleteRegistryTree(kGameKeyParent);
+      return written;
+    }
+
+   private:
+    std::unique_ptr<ValueKey> real_;
+    bool removed_ = false;
+  };
+  ValueTable* real_;
+};
+
+TEST_F(RegistryTest, AValueTheOpenKeyRefusesMakesSavingFail) {
+  KeyRemovedWhileSaving table(&table_);
+  EXPECT_FALSE(SaveGameSettings(table, GameSettings()));
+  EXPECT_FALSE(table_.OpenForReading());
+}
+
 TEST_F(RegistryTest, AKeyThatCannotBeCreatedMakesSavingFail) {
   // Windows keeps no lasting key below one held in memory only.
   ASSERT_TRUE(driver::CreateVolatileRegistryKey(kGameKeyParent));
