@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
 #include "platform/files.h"
@@ -51,6 +50,22 @@ bool ParseNumber(const std::string& word, uint64_t* value) {
   return true;
 }
 
+// At most max words of text, split at spaces, tabs and line ends. Plain code rather than a string
+// stream, which would bring the C library's locale functions into every program.
+std::vector<std::string> Words(const std::string& text, size_t max) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (words.size() < max) {
+    at = text.find_first_not_of(" \t\r\n", at);
+    if (at == std::string::npos) break;
+    size_t end = text.find_first_of(" \t\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
 Mark ReadMark(const std::u16string& installDir) {
   Mark mark;
   platform::PathInfo info;
@@ -59,9 +74,7 @@ Mark ReadMark(const std::u16string& installDir) {
   std::string text;
   std::string error;
   if (ReadWholeFile(MarkPath(installDir), &text, &error) != 1) return mark;
-  std::istringstream words(text);
-  std::vector<std::string> fields;
-  for (std::string word; fields.size() < 5 && words >> word;) fields.push_back(word);
+  std::vector<std::string> fields = Words(text, 5);
   uint64_t numbers[3] = {};
   for (size_t i = 1; i < fields.size() && i <= 3; ++i) {
     if (!ParseNumber(fields[i], &numbers[i - 1])) return mark;
