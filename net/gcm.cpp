@@ -7,7 +7,6 @@
 #include "net/gcm.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 
 #include <mbedtls/gcm_portable.h>
@@ -75,10 +74,7 @@ bool ProcessorHasGcmInstructions() {
 
 bool PortableGcmForced() {
   // Read once: every context of the process takes the same road.
-  static const bool forced = [] {
-    const char* value = std::getenv(kForcePortableGcmVariable);
-    return value != nullptr && value[0] != '\0';
-  }();
+  static const bool forced = PortableCodeForced(kForcePortableGcmVariable);
   return forced;
 }
 

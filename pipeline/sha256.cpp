@@ -1,6 +1,5 @@
 #include "pipeline/sha256.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "pipeline/sha256_instructions.h"
@@ -30,10 +29,7 @@ bool ProcessorHasShaInstructions() { return ProcessorFeatures().sha; }
 
 bool PortableSha256Forced() {
   // Read once: every hash of the process takes the same road.
-  static const bool forced = [] {
-    const char* value = std::getenv(kForcePortableSha256Variable);
-    return value != nullptr && value[0] != '\0';
-  }();
+  static const bool forced = PortableCodeForced(kForcePortableSha256Variable);
   return forced;
 }
 

@@ -6,29 +6,11 @@
 #include "platform/folders.h"
 #include "shell/game_launch.h"
 #include "shell/messages.h"
-
-namespace {
-
-// Letters compared without regard to case, as the system compares file names: ASCII and the
-// Latin-1 letters, which are what a launcher's or read-me's name is written with.
-char16_t Fold(char16_t c) {
-  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return (char16_t)(c + 32);
-  return c;
-}
-
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
+#include "support/case_fold.h"
 
 bool CountsAsForeign(std::u16string_view name, std::u16string_view launcherName) {
   if (name == u"." || name == u".." || name == u".launcher") return false;
-  if (EqualNoCase(name, launcherName) || EqualNoCase(name, u"LEEME.txt")) return false;
+  if (EqualIgnoringCase(name, launcherName) || EqualIgnoringCase(name, u"LEEME.txt")) return false;
   // A self-update's leftovers.
   if (name.find(u".old") != std::u16string_view::npos || name.find(u".new") != std::u16string_view::npos) return false;
   return true;

@@ -1,5 +1,7 @@
 #include "support/cpu_features.h"
 
+#include <cstdlib>
+
 // CPUID is an instruction the compiler offers as an intrinsic, not a service of the system, so it
 // is asked here rather than behind platform/.
 #if defined(__x86_64__) || defined(__i386__)
@@ -30,4 +32,9 @@ CpuFeatures AskProcessor() {
 const CpuFeatures& ProcessorFeatures() {
   static const CpuFeatures features = AskProcessor();
   return features;
+}
+
+bool PortableCodeForced(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0';
 }

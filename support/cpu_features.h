@@ -11,3 +11,8 @@ struct CpuFeatures {
 
 // Read from CPUID on the first call; all false on a processor that is not x86.
 const CpuFeatures& ProcessorFeatures();
+
+// True when the environment variable holds any value: the switch that makes a process take the
+// portable code in place of the instructions (tests and benchmarks measure both roads). Callers
+// read it once, so that every piece of work of the process takes the same road.
+bool PortableCodeForced(const char* variable);
