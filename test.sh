@@ -130,7 +130,7 @@ echo "checked:" $(for exe in $shipped; do basename "$exe"; done)
 
 # The launcher players run: a 32-bit GUI program under 1.5 MB.
 step "shipped launcher is a GUI program under 1.5 MB"
-launcher_exe=$build/win32/platform/win32/corvane-launcher.exe
+launcher_exe=$build/win32/win32ui/corvane-launcher.exe
 if ! file "$launcher_exe" | grep -q 'PE32 executable (GUI) Intel 80386'; then
   echo "$launcher_exe is not a 32-bit GUI executable"; failed=$((failed + 1))
 elif [ "$(stat -c %s "$launcher_exe")" -ge 1572864 ]; then

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/manifest.h"
+#include "records/manifest.h"
 #include "support/json.h"
 
 namespace {

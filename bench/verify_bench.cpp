@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/status_board.h"
+#include "records/status_board.h"
 #include "engine/verification.h"
-#include "engine/verification_cache.h"
+#include "records/verification_cache.h"
 #include "pipeline/file_hash.h"
 #include "pipeline/sha256.h"
 #include "platform/files.h"

@@ -3,7 +3,6 @@
 #pragma once
 #include <string_view>
 
-inline constexpr std::u16string_view kStatusConnecting = u"Conectando...";
 inline constexpr std::u16string_view kStatusCheckingFiles = u"Revisando archivos del juego...";
 // Followed by the manifest path of the file being hashed.
 inline constexpr std::u16string_view kStatusCheckingFile = u"Revisando ";
@@ -13,9 +12,6 @@ inline constexpr std::u16string_view kStatusUpToDate = u"El juego está actualiz
 
 // The system refused the session's thread.
 inline constexpr std::u16string_view kErrorNoSessionThread = u"No se pudo iniciar la actualización.";
-// A thread of the session could not go on (in practice: the memory ran out).
-inline constexpr std::u16string_view kErrorOutOfMemory =
-    u"No alcanzó la memoria para seguir con la actualización. Cerrá otros programas y volvé a intentar.";
 inline constexpr std::u16string_view kErrorBadUrl = u"URL de actualización inválida";
 // Another session (another launcher window, or the command-line program) holds the folder.
 inline constexpr std::u16string_view kErrorSessionInProgress = u"Ya hay una actualización en curso en esta carpeta.";
@@ -36,8 +32,6 @@ inline constexpr std::u16string_view kErrorNoSpace = u"No hay espacio en el disc
 inline constexpr std::u16string_view kErrorNoSpaceMiddle = u" y quedan ";
 inline constexpr std::u16string_view kErrorNoSpaceEnd = u" libres.";
 
-// Starts the log line of every error the session reports.
-inline constexpr std::u16string_view kLogErrorPrefix = u"ERROR: ";
 // The session's first line: kLogStart + version + kLogFolder + installDir + kLogUrl + baseUrl.
 inline constexpr std::u16string_view kLogStart = u"Launcher Win7 v";
 inline constexpr std::u16string_view kLogFolder = u" carpeta=";
@@ -59,8 +53,3 @@ inline constexpr std::u16string_view kLogVerifiedDeleted = u" MB comprimidos), b
 inline constexpr std::u16string_view kLogDone = u"listo: parche v";
 inline constexpr std::u16string_view kLogDoneDownloaded = u", bajados ";
 inline constexpr std::u16string_view kLogDoneDeleted = u", borrados ";
-// Followed by the manifest path; the later entries of a path listed twice are left out.
-inline constexpr std::u16string_view kLogDuplicatePath = u"manifest: ruta repetida, se usa la primera: ";
-// Followed by the manifest path; an entry whose path cannot be installed in the folder (one that
-// would leave it, or a name Windows cannot hold) is left out.
-inline constexpr std::u16string_view kLogUnusablePath = u"manifest: ruta que no se puede instalar, se omite: ";

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/verification_cache.h"
+#include "records/verification_cache.h"
 #include "platform/clock.h"
 
 enum class MarkDoubt {

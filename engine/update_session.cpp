@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/manifest.h"
+#include "records/manifest.h"
 #include "engine/messages.h"
 #include "engine/session_mark.h"
 #include "engine/verification.h"
-#include "engine/verification_cache.h"
+#include "records/verification_cache.h"
 #include "pipeline/download_worker.h"
 #include "pipeline/self_update.h"
 #include "platform/file_lock.h"

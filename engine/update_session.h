@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/session_records.h"
+#include "records/session_params.h"
 
 // The session's base URL: CORVANE_UPDATE_URL when it holds 1 to 511 bytes, otherwise the build's
 // default.

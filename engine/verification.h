@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/manifest.h"
-#include "engine/status_board.h"
-#include "engine/verification_cache.h"
+#include "records/manifest.h"
+#include "records/status_board.h"
+#include "records/verification_cache.h"
 #include "support/json.h"
 
 struct VerificationResult {

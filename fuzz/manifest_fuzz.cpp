@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/manifest.h"
+#include "records/manifest.h"
 #include "support/json.h"
 #include "support/paths.h"
 #include "support/text.h"

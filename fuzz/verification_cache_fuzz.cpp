@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/verification_cache.h"
+#include "records/verification_cache.h"
 #include "fuzz/fuzz_folder.h"
 #include "support/work_files.h"
 

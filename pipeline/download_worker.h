@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/session_records.h"
+#include "records/session_params.h"
 
 // Attempts per file, and the pause before the second (the third waits twice as long).
 inline constexpr int32_t kAttemptsPerFile = 3;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/status_board.h"
+#include "records/status_board.h"
 #include "net/https_connection.h"
 #include "net/url.h"
 #include "pipeline/gzip_decoder.h"

@@ -4,7 +4,7 @@
 // ".old") and started with "--after-update". Nothing that goes wrong here fails the session.
 #pragma once
 
-#include "engine/session_records.h"
+#include "records/session_params.h"
 #include "net/https_connection.h"
 #include "net/url.h"
 #include "platform/files.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/status_board.h"
+#include "records/status_board.h"
 #include "shell/startup.h"
 
 struct Rgb {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/status_board.h"
+#include "records/status_board.h"
 
 // The board's numbers, read once per refresh.
 struct BoardSnapshot {

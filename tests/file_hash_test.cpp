@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/status_board.h"
+#include "records/status_board.h"
 #include "helpers/temp_folder.h"
 #include "pipeline/sha256.h"
 #include "platform/file_sharing.h"

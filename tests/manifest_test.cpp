@@ -1,10 +1,10 @@
-#include "engine/manifest.h"
+#include "records/manifest.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/messages.h"
+#include "records/messages.h"
 #include "helpers/temp_folder.h"
 #include "support/log.h"
 #include "support/text.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/manifest.h"
+#include "records/manifest.h"
 #include "helpers/captured_output.h"
 #include "helpers/game_bytes.h"
 #include "helpers/gunzip.h"

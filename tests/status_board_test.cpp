@@ -1,4 +1,4 @@
-#include "engine/status_board.h"
+#include "records/status_board.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/messages.h"
+#include "records/messages.h"
 #include "engine/update_session.h"
 #include "helpers/game_bytes.h"
 #include "helpers/temp_folder.h"

@@ -1,4 +1,4 @@
-#include "engine/verification_cache.h"
+#include "records/verification_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@ trap 'rm -rf "$work"' EXIT
 
 cmake -DCORVANE_SOURCE_ROOT="$root" -DSTAMP="$work/tree.stamp" -P "$root/cmake/check_layers.cmake"
 
-mkdir -p "$work/tree/platform" "$work/tree/support" "$work/tree/engine" "$work/tree/pipeline"
+mkdir -p "$work/tree/platform" "$work/tree/support" "$work/tree/records" "$work/tree/engine" "$work/tree/pipeline"
 printf '#pragma once\n' > "$work/tree/support/text.h"
-printf '#pragma once\n' > "$work/tree/engine/status_board.h"
+printf '#pragma once\n' > "$work/tree/records/status_board.h"
 printf '#pragma once\n' > "$work/tree/engine/update_session.h"
 printf '#include "support/text.h"\n' > "$work/tree/platform/files_posix.cpp"
-printf '#include "engine/status_board.h"\n#include "engine/update_session.h"\n' > "$work/tree/pipeline/fetch.cpp"
+printf '#include "records/status_board.h"\n#include "engine/update_session.h"\n' > "$work/tree/pipeline/fetch.cpp"
 if cmake -DCORVANE_SOURCE_ROOT="$work/tree" -DSTAMP="$work/bad.stamp" -P "$root/cmake/check_layers.cmake" \
     > "$work/out.txt" 2>&1; then
   echo "the layer check accepted platform including support"; exit 1

@@ -6,7 +6,7 @@
 
 #include "helpers/temp_folder.h"
 #include "platform/files.h"
-#include "platform/win32/program_driver.h"
+#include "tests/win32/driver/program_driver.h"
 #include "shell/startup.h"
 #include "support/case_fold.h"
 #include "support/text.h"

@@ -11,10 +11,10 @@
 #include "options/game_settings.h"
 #include "options/messages.h"
 #include "platform/folders.h"
-#include "platform/win32/dialog_driver.h"
-#include "platform/win32/options_dialog.h"
-#include "platform/win32/registry.h"
-#include "platform/win32/registry_setup.h"
+#include "tests/win32/driver/dialog_driver.h"
+#include "win32ui/options_dialog.h"
+#include "win32ui/registry.h"
+#include "tests/win32/driver/registry_setup.h"
 #include "png_file.h"
 #include "res/resource_ids.h"
 #include "shell/shell_state.h"
@@ -31,7 +31,7 @@ constexpr int kOk = 1, kCancel = 2;
 // test reads and clicks it from outside.
 class OpenDialog {
  public:
-  OpenDialog() : thread_([this] { result_ = platform::OptionsDialog(nullptr); }) {
+  OpenDialog() : thread_([this] { result_ = win32ui::OptionsDialog(nullptr); }) {
     window_ = driver::WaitForDialog(kCaption, kWaitMs);
   }
   ~OpenDialog() {
@@ -69,7 +69,7 @@ class OptionsDialogTest : public ::testing::Test {
   void WriteResolutions(std::string_view xml) { WriteTestFile(install_.Child(u"Data\\Resolutions.xml"), xml); }
 
   TempFolder install_;
-  platform::RegistryTable table_{kGameSettingsKey};
+  win32ui::RegistryTable table_{kGameSettingsKey};
 };
 
 struct Shown {

@@ -2,6 +2,6 @@
 #pragma once
 #include <string>
 
-#include "platform/win32/dialog_driver.h"
+#include "tests/win32/driver/dialog_driver.h"
 
 bool WritePng(const std::u16string& path, const driver::Image& image);

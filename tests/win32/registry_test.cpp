@@ -9,9 +9,9 @@
 #include "helpers/memory_table.h"
 #include "helpers/temp_folder.h"
 #include "options/game_settings.h"
-#include "platform/win32/command_output.h"
-#include "platform/win32/registry.h"
-#include "platform/win32/registry_setup.h"
+#include "tests/win32/driver/command_output.h"
+#include "win32ui/registry.h"
+#include "tests/win32/driver/registry_setup.h"
 #include "support/text.h"
 #include "support/whole_file.h"
 
@@ -40,7 +40,7 @@ class RegistryTest : public ::testing::Test {
     ASSERT_EQ(std::string(back, size), bytes);
   }
 
-  platform::RegistryTable table_{kGameSettingsKey};
+  win32ui::RegistryTable table_{kGameSettingsKey};
 };
 
 // "name" -> "TYPE data" from the lines reg.exe prints for one key.

@@ -1,9 +1,9 @@
 #include "tools/cli/check_command.h"
 
-#include "engine/manifest.h"
-#include "engine/status_board.h"
+#include "records/manifest.h"
+#include "records/status_board.h"
 #include "engine/verification.h"
-#include "engine/verification_cache.h"
+#include "records/verification_cache.h"
 #include "platform/folders.h"
 #include "support/format.h"
 #include "support/json.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/session_records.h"
+#include "records/session_params.h"
 
 inline constexpr char kUpdateUsage[] = "uso: corvane update [--dir CARPETA] [--yes]\n";
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <set>
 
-#include "engine/manifest.h"
+#include "records/manifest.h"
 #include "pipeline/sha256.h"
 #include "platform/folders.h"
 #include "support/json.h"

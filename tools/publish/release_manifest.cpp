@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/manifest.h"
+#include "records/manifest.h"
 #include "tools/publish/exclude_pattern.h"
 #include "tools/publish/json_writer.h"
 #include "tools/publish/path_rules.h"

@@ -4,13 +4,13 @@
 #include <GL/gl.h>
 
 #include "platform/files.h"
-#include "platform/win32/launcher_window.h"
+#include "win32ui/launcher_window.h"
 #include "shell/graphics_check.h"
 #include "shell/messages.h"
 #include "shell/shell_state.h"
 #include "support/work_files.h"
 
-namespace platform {
+namespace win32ui {
 
 namespace {
 
@@ -67,7 +67,7 @@ bool ProbeGraphics() {
   DestroyWindow(window);
 
   std::string report = GraphicsReportText(strings.version, strings.renderer, strings.vendor);
-  if (FILE* file = OpenStream(WorkFilePath(gShell.installDir, kGraphicsReportName), "wb")) {
+  if (FILE* file = platform::OpenStream(WorkFilePath(gShell.installDir, kGraphicsReportName), "wb")) {
     fwrite(report.data(), 1, report.size(), file);
     fclose(file);
   }
@@ -77,4 +77,4 @@ bool ProbeGraphics() {
   return MessageBoxW(Launcher().main, W(question), W(caption), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
-}  // namespace platform
+}  // namespace win32ui

@@ -1,10 +1,10 @@
-#include "engine/status_board.h"
-#include "platform/win32/launcher_window.h"
+#include "records/status_board.h"
+#include "win32ui/launcher_window.h"
 #include "shell/messages.h"
 #include "shell/shell_state.h"
 #include "shell/window_layout.h"
 
-namespace platform {
+namespace win32ui {
 
 namespace {
 
@@ -98,4 +98,4 @@ void CreateUiFonts() {
   }
 }
 
-}  // namespace platform
+}  // namespace win32ui

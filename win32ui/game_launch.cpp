@@ -1,11 +1,11 @@
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/win32/launcher_window.h"
+#include "win32ui/launcher_window.h"
 #include "shell/game_launch.h"
 #include "shell/messages.h"
 #include "shell/shell_state.h"
 
-namespace platform {
+namespace win32ui {
 
 namespace {
 
@@ -18,16 +18,16 @@ void ShowError(const std::u16string& text) {
 
 void LaunchGame() {
   std::u16string path = GamePath(gShell.installDir);
-  if (!PathExists(path)) {
+  if (!platform::PathExists(path)) {
     ShowError(GameMissingText(path));
     return;
   }
   if (!ProbeGraphics()) return;
-  if (!StartProcess(path, GameCommandLine(path), gShell.installDir)) {
+  if (!platform::StartProcess(path, GameCommandLine(path), gShell.installDir)) {
     ShowError(GameStartFailedText(GetLastError()));
     return;
   }
   DestroyWindow(Launcher().main);
 }
 
-}  // namespace platform
+}  // namespace win32ui

@@ -1,6 +1,6 @@
-#include "engine/status_board.h"
+#include "records/status_board.h"
 
-#include "engine/messages.h"
+#include "records/messages.h"
 #include "support/log.h"
 #include "support/run_catching.h"
 

@@ -1,4 +1,4 @@
-#include "platform/win32/program_driver.h"
+#include "tests/win32/driver/program_driver.h"
 
 #include <windows.h>
 #include <tlhelp32.h>

@@ -1,4 +1,4 @@
-#include "platform/win32/options_dialog.h"
+#include "win32ui/options_dialog.h"
 
 #include <windows.h>
 
@@ -9,11 +9,11 @@
 #include "options/messages.h"
 #include "options/options_form.h"
 #include "options/resolution_list.h"
-#include "platform/win32/registry.h"
+#include "win32ui/registry.h"
 #include "res/resource_ids.h"
 #include "shell/shell_state.h"
 
-namespace platform {
+namespace win32ui {
 
 namespace {
 
@@ -119,4 +119,4 @@ intptr_t OptionsDialog(void* owner) {
                          OptionsDialogProc, 0);
 }
 
-}  // namespace platform
+}  // namespace win32ui

@@ -1,10 +1,10 @@
-#include "platform/win32/registry.h"
+#include "win32ui/registry.h"
 
 #include <windows.h>
 
 #include "platform/native_path.h"
 
-namespace platform {
+namespace win32ui {
 
 namespace {
 
@@ -19,7 +19,7 @@ class RegistryKey : public ValueKey {
     std::u16string terminated(name);
     DWORD storedType = 0, bytes = capacity;
     // A value larger than the buffer fails with ERROR_MORE_DATA.
-    if (RegQueryValueExW(key_, W(terminated), nullptr, &storedType, static_cast<BYTE*>(buffer), &bytes) !=
+    if (RegQueryValueExW(key_, platform::W(terminated), nullptr, &storedType, static_cast<BYTE*>(buffer), &bytes) !=
         ERROR_SUCCESS) {
       return false;
     }
@@ -30,7 +30,7 @@ class RegistryKey : public ValueKey {
 
   bool Set(std::u16string_view name, uint32_t type, const void* data, uint32_t size) override {
     std::u16string terminated(name);
-    return RegSetValueExW(key_, W(terminated), 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+    return RegSetValueExW(key_, platform::W(terminated), 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
   }
 
  private:
@@ -41,17 +41,17 @@ class RegistryKey : public ValueKey {
 
 std::unique_ptr<ValueKey> RegistryTable::OpenForReading() {
   HKEY key;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, W(subkey_), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, platform::W(subkey_), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
   return std::make_unique<RegistryKey>(key);
 }
 
 std::unique_ptr<ValueKey> RegistryTable::OpenForWriting() {
   HKEY key;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, W(subkey_), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, platform::W(subkey_), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
                       nullptr) != ERROR_SUCCESS) {
     return nullptr;
   }
   return std::make_unique<RegistryKey>(key);
 }
 
-}  // namespace platform
+}  // namespace win32ui

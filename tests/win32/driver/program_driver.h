@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/dialog_driver.h"
+#include "tests/win32/driver/dialog_driver.h"
 
 namespace driver {
 

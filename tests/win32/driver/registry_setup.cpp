@@ -1,4 +1,4 @@
-#include "platform/win32/registry_setup.h"
+#include "tests/win32/driver/registry_setup.h"
 
 #include <windows.h>
 

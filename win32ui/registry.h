@@ -6,7 +6,7 @@
 
 #include "options/value_table.h"
 
-namespace platform {
+namespace win32ui {
 
 class RegistryTable : public ValueTable {
  public:
@@ -18,4 +18,4 @@ class RegistryTable : public ValueTable {
   std::u16string subkey_;
 };
 
-}  // namespace platform
+}  // namespace win32ui

@@ -8,7 +8,7 @@
 #include "shell/startup.h"
 #include "shell/window_view.h"
 
-namespace platform {
+namespace win32ui {
 
 struct LauncherWindows {
   HWND main = nullptr;
@@ -40,4 +40,4 @@ bool ProbeGraphics();
 // Starts "Main.exe" and closes the launcher, or tells the player why not.
 void LaunchGame();
 
-}  // namespace platform
+}  // namespace win32ui

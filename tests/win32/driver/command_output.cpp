@@ -1,4 +1,4 @@
-#include "platform/win32/command_output.h"
+#include "tests/win32/driver/command_output.h"
 
 #include <cstdio>
 

@@ -4,10 +4,10 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
+namespace win32ui {
 
 // Runs the dialog on the calling thread until it is closed; owner is the main window (or null).
 // IDOK (1) after "Guardar", whether or not saving worked; IDCANCEL (2) otherwise.
 intptr_t OptionsDialog(void* owner);
 
-}  // namespace platform
+}  // namespace win32ui

@@ -1,6 +1,6 @@
-#include "engine/manifest.h"
+#include "records/manifest.h"
 
-#include "engine/messages.h"
+#include "records/messages.h"
 #include "support/digest_text.h"
 #include "support/log.h"
 #include "support/paths.h"

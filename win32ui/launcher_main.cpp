@@ -1,5 +1,5 @@
 // corvane-launcher.exe: the program a player starts from the game's folder.
-#include "platform/win32/launcher_window.h"
+#include "win32ui/launcher_window.h"
 
 #include <commctrl.h>
 
@@ -62,7 +62,7 @@ void ShowOtherLauncher(const std::u16string& canonicalFolder) {
 bool AskAboutCrowdedFolder() {
   if (!FolderCheckAsks(gShell.installDir, gShell.launcherPath)) return true;
   std::u16string text = CrowdedFolderQuestion(gShell.installDir), caption(kLauncherCaption);
-  return MessageBoxW(nullptr, platform::W(text), platform::W(caption), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
+  return MessageBoxW(nullptr, win32ui::W(text), win32ui::W(caption), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
          IDYES;
 }
 
@@ -70,7 +70,7 @@ void RegisterMainClass(HINSTANCE instance) {
   WNDCLASSEXW windowClass;
   ZeroMemory(&windowClass, sizeof windowClass);
   windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = platform::MainWindowProc;
+  windowClass.lpfnWndProc = win32ui::MainWindowProc;
   windowClass.hInstance = instance;
   windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_LAUNCHER));
   windowClass.hIconSm = (HICON)LoadImageW(instance, MAKEINTRESOURCEW(IDI_LAUNCHER), IMAGE_ICON,
@@ -93,7 +93,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandTail, int showCo
   // after the one the file system gives.
   std::u16string canonicalFolder = InstanceFolder(gShell.installDir);
   std::u16string mutexName = InstanceMutexName(canonicalFolder);
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, platform::W(mutexName));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, win32ui::W(mutexName));
   if (mutex != nullptr && WaitForSingleObject(mutex, gShell.afterUpdate ? kAfterUpdateWaitMs : 0) == WAIT_TIMEOUT) {
     ShowOtherLauncher(canonicalFolder);
     CloseHandle(mutex);
@@ -116,7 +116,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandTail, int showCo
   HDC screen = GetDC(nullptr);
   gShell.dpi = ShellDpi(GetDeviceCaps(screen, LOGPIXELSX));
   ReleaseDC(nullptr, screen);
-  platform::CreateUiFonts();
+  win32ui::CreateUiFonts();
   RegisterMainClass(instance);
 
   RECT outer = {0, 0, ScaleToDpi(kClientWidth, gShell.dpi), ScaleToDpi(kClientHeight, gShell.dpi)};
@@ -126,7 +126,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandTail, int showCo
   ScreenRect placed = CentredInWorkArea({work.left, work.top, work.right, work.bottom}, outer.right - outer.left,
                                         outer.bottom - outer.top);
   std::u16string caption(kLauncherCaption);
-  HWND window = CreateWindowExW(0, reinterpret_cast<const wchar_t*>(kWindowClassName), platform::W(caption),
+  HWND window = CreateWindowExW(0, reinterpret_cast<const wchar_t*>(kWindowClassName), win32ui::W(caption),
                                 kWindowStyle, placed.left, placed.top, placed.right - placed.left,
                                 placed.bottom - placed.top, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return 1;

@@ -1,15 +1,15 @@
-#include "platform/win32/launcher_window.h"
+#include "win32ui/launcher_window.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include "engine/update_session.h"
-#include "platform/win32/options_dialog.h"
+#include "win32ui/options_dialog.h"
 #include "shell/messages.h"
 #include "shell/shell_state.h"
 #include "shell/window_layout.h"
 
-namespace platform {
+namespace win32ui {
 
 namespace {
 
@@ -162,4 +162,4 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-}  // namespace platform
+}  // namespace win32ui

@@ -1,4 +1,4 @@
-#include "platform/win32/dialog_driver.h"
+#include "tests/win32/driver/dialog_driver.h"
 
 #include <windows.h>
 
