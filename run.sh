@@ -23,50 +23,17 @@ demo=$build/demo
 server=$demo/server      # what nginx serves, below /launcher/
 install=$demo/QELD       # the player's installation
 nginx_dir=$demo/nginx
-stop_nginx() {
-  if [ -f "$nginx_dir/nginx.pid" ]; then
-    local pid
-    pid=$(cat "$nginx_dir/nginx.pid")
-    kill "$pid" 2> /dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
-    rm -f "$nginx_dir/nginx.pid"
-  fi
-}
-stop_nginx
+source tests/servers/nginx_site.sh
+nginx_site_stop "$nginx_dir"
 rm -rf "$demo"
-mkdir -p "$server/launcher" "$install" "$nginx_dir/logs" "$nginx_dir/temp"
-trap stop_nginx EXIT
+mkdir -p "$server/launcher" "$install"
+trap 'nginx_site_stop "$nginx_dir"' EXIT
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-user_line=
-[ "$(id -u)" -eq 0 ] && user_line="user root;"
-cat > "$nginx_dir/nginx.conf" <<CONF
-$user_line
-worker_processes 1;
-pid $nginx_dir/nginx.pid;
-error_log $nginx_dir/logs/error.log warn;
-events { worker_connections 256; }
-http {
-  access_log off;
-  client_body_temp_path $nginx_dir/temp/body;
-  proxy_temp_path $nginx_dir/temp/proxy;
-  fastcgi_temp_path $nginx_dir/temp/fastcgi;
-  uwsgi_temp_path $nginx_dir/temp/uwsgi;
-  scgi_temp_path $nginx_dir/temp/scgi;
-  default_type application/octet-stream;
-  sendfile on;
-  gzip off;
-  keepalive_requests 100000;
-  keepalive_timeout 120s;
-  server {
-    listen 127.0.0.1:$port;
-    root $server;
-    location ~ ^/launcher/(manifest|launcher/legacy)\.json\$ { add_header Cache-Control no-cache; }
-  }
-}
-CONF
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-"$nginx_bin" -p "$nginx_dir" -c "$nginx_dir/nginx.conf" -e "$nginx_dir/logs/error.log"
+port=$(nginx_site_ports 1)
+nginx_site_server "$port" "" "root $server;" \
+  'location ~ ^/launcher/(manifest|launcher/legacy)\.json$ { add_header Cache-Control no-cache; }' |
+  nginx_site_write "$nginx_dir" 1
+nginx_site_start "$nginx_dir"
 export CORVANE_UPDATE_URL="http://127.0.0.1:$port/launcher/"
 
 # One update of the player's folder, timed; its log's closing line says what it did.
@@ -93,7 +60,7 @@ echo "== corvane update again: only the changes travel"
 run_update
 diff -r --exclude=.launcher "$demo/game" "$install" > /dev/null
 echo "The installation now matches version 2 byte for byte."
-stop_nginx
+nginx_site_stop "$nginx_dir"
 trap - EXIT
 echo
 echo "Demo installation: $install"

@@ -7,7 +7,7 @@
 //     default (AES-128-GCM when the GCM of net/gcm.cpp runs on the processor's instructions,
 //     ChaCha20-Poly1305 otherwise), once from a server that picks AES-256-GCM. Bulk TLS on one core
 //     is the body's size over the client thread's processor time (goal: at least 1 GB/s).
-// Run it with scripts/bench-net.sh, which starts the servers and makes the large file; with
+// Run it with bench/net_compare.sh, which starts the servers and makes the large file; with
 // CORVANE_FORCE_PORTABLE_GCM=1 it measures mbedTLS's own GCM instead, as PCs without the
 // instructions run it.
 #include <benchmark/benchmark.h>
@@ -195,7 +195,7 @@ int main() {
   setup.httpsAesGcm = PortFromEnvironment("CORVANE_TEST_AES_GCM_PORT");
   const char* ca = std::getenv("CORVANE_TEST_CA_DER");
   if (!setup.http || !setup.https || !setup.httpsAesGcm || !ca) {
-    std::fprintf(stderr, "the test servers are not running; use scripts/bench-net.sh\n");
+    std::fprintf(stderr, "the test servers are not running; use bench/net_compare.sh\n");
     return 1;
   }
   std::ifstream file(ca, std::ios::binary);

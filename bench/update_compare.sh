@@ -11,15 +11,17 @@
 #
 #   bench/update_compare.sh [--gen PATH] [--files N] [--bytes N] [--runs N] [--release DIR]
 #
-# --gen is the reference release generator (default: ../shared/bench/gen_release.py beside the
-# repository); --files and --bytes shrink the release (default: the generator's 28,000 files,
-# 2 GiB). --release keeps the generated release in DIR and uses it again on the next run with
-# the same DIR (generating takes long on a busy machine). Needs the release build with benchmarks (./test.sh or ./run.sh make build/linux).
+# --gen is the release generator (default: bench/gen_release.py, which writes a release of the
+# reference release's shape; another generator must take the same options); --files and --bytes
+# shrink the release (default: the generator's 28,000 files, 2 GiB). --release keeps the
+# generated release in DIR and uses it again on the next run with the same DIR (generating takes
+# long on a busy machine). Needs the release build with benchmarks (./test.sh or ./run.sh make
+# build/linux).
 # Everything lives under $TMPDIR and is removed at the end; it takes about four times the
 # release's size of disk.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-gen=$root/../shared/bench/gen_release.py
+gen=$root/bench/gen_release.py
 gen_options=()
 runs=3
 release=
@@ -44,8 +46,9 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-update-bench-XXXXXX")
 nginx_dir=$work/nginx
+source "$root/tests/servers/nginx_site.sh"
 cleanup() {
-  [ -f "$nginx_dir/nginx.pid" ] && kill "$(cat "$nginx_dir/nginx.pid")" 2> /dev/null || true
+  nginx_site_stop "$nginx_dir"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -89,42 +92,14 @@ for name, part in (("a", entries[:half]), ("b", entries[half:])):
 PY
 
 "$root/tests/servers/make_certs.sh" "$work/certs" > /dev/null
-ports=($(python3 -c '
-import socket
-socks = [socket.socket() for _ in range(2)]
-for s in socks: s.bind(("127.0.0.1", 0))
-print(" ".join(str(s.getsockname()[1]) for s in socks))'))
+ports=($(nginx_site_ports 2))
 sed -i "s/PORT/${ports[0]}/" "$work/curl-http.conf"
 sed -i "s/PORT/${ports[1]}/" "$work/curl-https.conf"
-mkdir -p "$nginx_dir/logs" "$nginx_dir/temp"
-user_line=
-[ "$(id -u)" -eq 0 ] && user_line="user root;"
-cat > "$nginx_dir/nginx.conf" <<CONF
-$user_line
-worker_processes 2;
-pid $nginx_dir/nginx.pid;
-error_log $nginx_dir/logs/error.log warn;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path $nginx_dir/temp/body;
-  proxy_temp_path $nginx_dir/temp/proxy;
-  fastcgi_temp_path $nginx_dir/temp/fastcgi;
-  uwsgi_temp_path $nginx_dir/temp/uwsgi;
-  scgi_temp_path $nginx_dir/temp/scgi;
-  default_type application/octet-stream;
-  sendfile on;
-  tcp_nopush on;
-  gzip off;
-  keepalive_requests 1000000;
-  keepalive_timeout 120s;
-  root $work/www;
-  server { listen 127.0.0.1:${ports[0]}; }
-  server { listen 127.0.0.1:${ports[1]} ssl; ssl_certificate $work/certs/localhost.pem;
-           ssl_certificate_key $work/certs/localhost.key; }
-}
-CONF
-nginx -p "$nginx_dir" -c "$nginx_dir/nginx.conf" -e "$nginx_dir/logs/error.log"
+{
+  nginx_site_server "${ports[0]}" ""
+  nginx_site_server "${ports[1]}" "$work/certs/localhost"
+} | nginx_site_write "$nginx_dir" 2 "tcp_nopush on;" "root $work/www;"
+nginx_site_start "$nginx_dir"
 find "$work/www" -type f -print0 | xargs -0 cat > /dev/null  # both sides start from the page cache
 
 url() { # scheme, port

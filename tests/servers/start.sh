@@ -14,18 +14,10 @@
 _servers_src=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 _servers_root=$(cd "$_servers_src/../.." && pwd)
 _servers_dir=${CORVANE_TEST_SERVERS_DIR:-${CORVANE_BUILD_DIR:-$_servers_root/build}/test-servers}
+source "$_servers_src/nginx_site.sh"
 
 stop_test_servers() {
-  if [ -f "$_servers_dir/nginx.pid" ]; then
-    local pid i
-    pid=$(cat "$_servers_dir/nginx.pid")
-    kill "$pid" 2> /dev/null || true
-    for i in $(seq 50); do  # nginx removes its pid file as it leaves
-      kill -0 "$pid" 2> /dev/null || break
-      sleep 0.1
-    done
-    rm -f "$_servers_dir/nginx.pid"
-  fi
+  nginx_site_stop "$_servers_dir"
   if [ -n "${_fault_server_pid:-}" ]; then
     kill "$_fault_server_pid" 2> /dev/null || true
     wait "$_fault_server_pid" 2> /dev/null || true
@@ -34,9 +26,7 @@ stop_test_servers() {
 }
 
 _start_test_servers() {
-  local nginx_bin
-  nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-  if [ ! -x "$nginx_bin" ] || ! command -v openssl > /dev/null || ! command -v python3 > /dev/null; then
+  if [ ! -x "$(nginx_site_binary)" ] || ! command -v openssl > /dev/null || ! command -v python3 > /dev/null; then
     if [ -n "${CI:-}" ]; then
       echo "start.sh: nginx, openssl and python3 are needed for the network tests" >&2
       return 1
@@ -47,70 +37,45 @@ _start_test_servers() {
 
   stop_test_servers
   rm -rf "$_servers_dir"
-  mkdir -p "$_servers_dir/www" "$_servers_dir/temp" "$_servers_dir/logs"
+  mkdir -p "$_servers_dir/www"
   "$_servers_src/make_certs.sh" "$_servers_dir/certs" || return 1
 
   # Bodies the tests fetch and compare with these files.
   head -c 4096 /dev/urandom > "$_servers_dir/www/small.bin"
   head -c 8388608 /dev/urandom > "$_servers_dir/www/large.bin"
 
-  # Free ports: bound together by the kernel, then released for nginx to take.
   local ports
-  ports=($(python3 -c '
-import socket
-socks = [socket.socket() for _ in range(8)]
-for s in socks: s.bind(("127.0.0.1", 0))
-print(" ".join(str(s.getsockname()[1]) for s in socks))')) || return 1
+  ports=($(nginx_site_ports 8)) || return 1
 
-  local d=$_servers_dir c=$_servers_dir/certs user_line=
-  [ "$(id -u)" -eq 0 ] && user_line="user root;"
+  local d=$_servers_dir c=$_servers_dir/certs
   cat > "$d/locations.conf" <<CONF
 root $d/www;
 # The server's number for the connection: equal numbers mean a reused connection.
 location = /conn { return 200 "\$connection"; }
 CONF
-  _servers_tls() { # certificate name
-    printf 'ssl_certificate %s/%s.pem; ssl_certificate_key %s/%s.key;' "$c" "$1" "$c" "$1"
-  }
-  cat > "$d/nginx.conf" <<CONF
-$user_line
-worker_processes 1;
-pid $d/nginx.pid;
-error_log $d/logs/error.log warn;
-events { worker_connections 512; }
-http {
-  access_log off;
-  client_body_temp_path $d/temp/body;
-  proxy_temp_path $d/temp/proxy;
-  fastcgi_temp_path $d/temp/fastcgi;
-  uwsgi_temp_path $d/temp/uwsgi;
-  scgi_temp_path $d/temp/scgi;
-  default_type application/octet-stream;
-  sendfile on;
-  keepalive_requests 1000000;
-  keepalive_timeout 120s;
-  server { listen 127.0.0.1:${ports[0]}; include $d/locations.conf; }
-  server { listen 127.0.0.1:${ports[1]} ssl; $(_servers_tls localhost) include $d/locations.conf; }
-  server { listen 127.0.0.1:${ports[2]} ssl; $(_servers_tls expired) include $d/locations.conf; }
-  server { listen 127.0.0.1:${ports[3]} ssl; $(_servers_tls othername) include $d/locations.conf; }
-  server { listen 127.0.0.1:${ports[4]} ssl; $(_servers_tls untrusted) include $d/locations.conf; }
-  server { listen 127.0.0.1:${ports[5]}; keepalive_timeout 1s; include $d/locations.conf; }
-  server { listen 127.0.0.1:${ports[6]} ssl; keepalive_timeout 1s; $(_servers_tls localhost) include $d/locations.conf; }
-  server { listen 127.0.0.1:${ports[7]} ssl; $(_servers_tls localhost) include $d/locations.conf;
-           ssl_protocols TLSv1.2; ssl_ciphers ECDHE-ECDSA-AES256-GCM-SHA384; ssl_prefer_server_ciphers on; }
-}
-CONF
-  "$nginx_bin" -p "$d" -c "$d/nginx.conf" -e "$d/logs/error.log" || return 1
+  local site="include $d/locations.conf;"
+  {
+    nginx_site_server "${ports[0]}" "" "$site"
+    nginx_site_server "${ports[1]}" "$c/localhost" "$site"
+    nginx_site_server "${ports[2]}" "$c/expired" "$site"
+    nginx_site_server "${ports[3]}" "$c/othername" "$site"
+    nginx_site_server "${ports[4]}" "$c/untrusted" "$site"
+    nginx_site_server "${ports[5]}" "" "keepalive_timeout 1s; $site"
+    nginx_site_server "${ports[6]}" "$c/localhost" "keepalive_timeout 1s; $site"
+    nginx_site_server "${ports[7]}" "$c/localhost" "$site" \
+      "ssl_protocols TLSv1.2; ssl_ciphers ECDHE-ECDSA-AES256-GCM-SHA384; ssl_prefer_server_ciphers on;"
+  } | nginx_site_write "$d" 1 || return 1
+  nginx_site_start "$d" || return 1
 
   FAULT_TLS_CERT=$c/localhost.pem FAULT_TLS_KEY=$c/localhost.key \
     python3 "$_servers_src/fault_server.py" "$d/fault.ports" "$d/nginx.pid" > "$d/logs/fault.log" 2>&1 &
   _fault_server_pid=$!
   local i
   for i in $(seq 100); do
-    [ -f "$d/fault.ports" ] && [ -f "$d/nginx.pid" ] && break
+    [ -f "$d/fault.ports" ] && break
     sleep 0.1
   done
-  [ -f "$d/fault.ports" ] && [ -f "$d/nginx.pid" ] || { stop_test_servers; return 1; }
+  [ -f "$d/fault.ports" ] || { stop_test_servers; return 1; }
   local fault
   read -r -a fault < "$d/fault.ports"
 

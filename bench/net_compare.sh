@@ -14,9 +14,9 @@ cmake --build "$build/linux" --target net_bench > /dev/null
 
 export CORVANE_TEST_SERVERS_DIR=$build/bench-servers
 set +u
-source tests/servers/start.sh || { echo "bench-net.sh: the servers did not start" >&2; exit 1; }
+source tests/servers/start.sh || { echo "net_compare.sh: the servers did not start" >&2; exit 1; }
 set -u
 trap stop_test_servers EXIT
-[ -n "${CORVANE_TEST_HTTP_PORT:-}" ] || { echo "bench-net.sh: ${CORVANE_TEST_SERVERS_UNAVAILABLE:-no servers}" >&2; exit 1; }
+[ -n "${CORVANE_TEST_HTTP_PORT:-}" ] || { echo "net_compare.sh: ${CORVANE_TEST_SERVERS_UNAVAILABLE:-no servers}" >&2; exit 1; }
 head -c $((256 * 1048576)) /dev/urandom > "$CORVANE_TEST_WWW/big.bin"
 "$build/linux/bench/net_bench"
