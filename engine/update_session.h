@@ -5,7 +5,8 @@
 //
 // RunUpdateSession does, in order: the base URL, the folder's lock, the write check
 // (".launcher\escritura.tmp"), a fresh log, the launcher's own update, the manifest (held in memory
-// up to 64 MiB, read by support/json.h within its caps), the deletion and verification passes, the
+// up to 64 MiB, so a bigger one fails the session rather than leaving it connecting for ever; one
+// past the JSON reader's caps, support/json.h, counts as damaged), the deletion and verification passes, the
 // free-space check (the files' installed size plus 200 MiB), then up to 16 download workers, and
 // the cache saved with the manifest's version at the end ("v0" after the verification pass and
 // after a download phase that stopped). Entries the manifest lists twice, or whose path could

@@ -3,7 +3,8 @@
 // new executable is fetched beside the running one as ".new", swapped in by two renames (the
 // running one becomes ".old") and started with "--after-update" (platform/process.h). It only ever
 // takes a program from an "https://" update address, whose certificate was checked. Nothing that
-// goes wrong here fails the session.
+// goes wrong here fails the session: a record the JSON reader refuses (damaged, or past its caps)
+// is ignored like a missing one.
 #pragma once
 
 #include "records/session_params.h"
