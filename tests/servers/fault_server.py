@@ -4,9 +4,9 @@
 The request path picks the answer: chunk extensions and trailers, chunked plus a length, bodies
 ended by closing, short bodies, broken status lines, over-long lines, silence, gzip files that are
 cut short, corrupt or followed by more data, files that fail only their first request, and whole
-releases served with faults in their framing ("/release/MODE/..."). Connections stay open for further requests unless the answer
-ends them. A second port accepts connections and never says anything. Everything listens on
-127.0.0.1 only; every connection is dropped after HOLD_SECONDS and the whole server stops by itself
+releases served with faults in their framing ("/release/MODE/..."). Connections stay open for
+further requests unless the answer ends them. A second port accepts connections and never says
+anything. Everything listens on 127.0.0.1 only; every connection is dropped after HOLD_SECONDS and the whole server stops by itself
 after LIFETIME_SECONDS, taking down the nginx of the same set-up with it (NGINX_PID_FILE) in case
 the test run that started both was killed before it could stop them.
 
