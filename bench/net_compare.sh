@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
-# Runs the network benchmark: builds the release tree, starts the local test servers (nginx and
-# the scripted one) in a folder of its own, makes the large file it fetches and prints the figures.
+# Runs the network benchmark: builds the release tree (build/linux), starts the local test servers
+# (nginx and the scripted one) in a folder of its own (build/bench-servers), makes the 256 MiB file
+# it fetches and prints the figures of bench/net_bench.cpp side by side, each the best of five:
+# 2,000 GETs of 4 KiB over one kept-alive connection versus a new connection for each (plain and
+# TLS); the large body over plain HTTP versus curl; and the body over TLS versus the decryption
+# speed alone of the negotiated cipher, measured in the same run in alternation with the transfers
+# (AES-128-GCM by default when the record cipher runs on the processor's instructions, and
+# AES-256-GCM from a server that prefers it). Besides the wall-clock ratio it prints the client's
+# processor time against the ceiling and the TLS bulk rate on one core, which stay meaningful when
+# nginx and other work share the processors.
+#   CORVANE_FORCE_PORTABLE_GCM=1 scripts/bench-net.sh   the same with mbedTLS's own GCM (the
+#                                                       default suite is then ChaCha20-Poly1305)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

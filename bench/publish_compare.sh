@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Publishing a release with corvane-publish versus what a game team would script by hand:
 # gzip -6 and sha256sum over a copy of the tree, on all cores through xargs -P. Then a republish
-# after ten files changed. Prints the times and their ratios.
+# after ten files changed. Prints the wall and processor times (user + system of every process,
+# which stays meaningful on a busy machine) and their ratios.
 #
 #   bench/publish_compare.sh [MEGABYTES] [FILES]      (default 1024 MB in 28000 files)
 #

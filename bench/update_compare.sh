@@ -7,9 +7,14 @@
 # sha256sum process, with the processor's SHA instructions and with the portable SHA-256 forced.
 # Runs are interleaved; each figure is the best and the median of RUNS, in wall time and in
 # processor time (user + system of every process on the client side), which stays meaningful when
-# other work shares the processors.
+# other work shares the processors. The table also names the processor and the load it ran on.
+# The TLS runs use build/linux/bench/update_bench, the same console session trusting the
+# benchmark server's own authority as well; the shipped programs trust only their compiled-in roots.
 #
 #   bench/update_compare.sh [--gen PATH] [--files N] [--bytes N] [--runs N] [--release DIR]
+#   bench/update_compare.sh                                  the reference release: 28,000 files, 2 GiB
+#   bench/update_compare.sh --release /var/tmp/qeld-ref      the same, keeping the generated release
+#   bench/update_compare.sh --files 4000 --bytes 300000000   a smaller one for a busy machine
 #
 # --gen is the release generator (default: bench/gen_release.py, which writes a release of the
 # reference release's shape; another generator must take the same options); --files and --bytes

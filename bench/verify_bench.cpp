@@ -1,7 +1,13 @@
-// The verification pass over a full-size installation (28,000 files) on a warm disk cache, side by
-// side with what it can be measured against: stat() of the same files for the pass that trusts a
-// complete cache, and sha256sum over the same files for the pass that hashes everything. Prints one
-// table with times, ratios and peak memory, then removes the generated installation.
+// The verification pass over a full-size installation (28,000 files, about 480 MB) on a warm disk
+// cache, side by side with what it can be measured against: stat() of the same files for the pass
+// that trusts a complete cache, and sha256sum over the same files (through xargs) for the pass that
+// hashes everything. Each pass runs five times, interleaved with its yardstick; one table gives the
+// best and the median of the five, the ratios of the medians and the peak memory of each pass. A
+// last pair hashes one 256 MB file with both, to tell the speed of the SHA-256 code from the work
+// done per file. The warm disk cache makes it measure the launcher's own work rather than the
+// disk. The scratch installation goes under $TMPDIR (or /tmp) unless a folder is given, and is
+// removed at the end. With CORVANE_FORCE_PORTABLE_SHA256=1 it measures the portable SHA-256 that
+// PCs without the SHA extensions run.
 //
 //   build/linux/bench/verify_bench [folder-for-the-scratch-installation]
 #include <sys/stat.h>

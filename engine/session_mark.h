@@ -10,15 +10,21 @@
 // Ending up to date does not clear the doubt: the last files may still be in memory when the game
 // starts, and a power cut or a crash a few seconds later loses them just the same. The mark then
 // records the end by the system's up time and stays until a later session finds the same run of
-// the system up well past that end: by then the system has written its memory back. A session
-// that finds the system started again since, or cannot tell, reads the files in doubt again.
+// the system up at least five minutes past that end: by then the system has written its memory
+// back. A session that finds the system started again since, or cannot tell, reads the files in
+// doubt again; once they were read again in a later run than wrote them, the mark goes.
 // Runs are told apart by the up time, which never goes back within a run, and by the start time
 // (the wall clock less the up time). The system's time service may set the wall clock back or
 // forward at any moment; that only makes the run look like another one, and the files are read
 // again: no setting of the clock can make a session trust them sooner.
 //
 // A mark that is already there is kept with its start: every file written since the oldest
-// session that left one stays in doubt.
+// session that left one stays in doubt, so several sessions in a row stay covered.
+//
+// Linux could put everything on the disk at once (syncfs), but Windows allows a volume flush only
+// to administrators: both targets keep to the mark, and one suite checks it the same way on both
+// (tests/session_mark_test.cpp, with a restart simulated through the session's clock in
+// tests/update_session_test.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,33 @@
 // error, on a thread of its own. The session reports only through the board and the log; the
 // window (or the command-line program) polls the board and may ask it to stop through
 // cancelRequested, then waits for it with a bound.
+//
+// RunUpdateSession does, in order: the base URL, the folder's lock, the write check
+// (".launcher\escritura.tmp"), a fresh log, the launcher's own update, the manifest (held in memory
+// up to 64 MiB, so a bigger one fails the session rather than leaving it connecting for ever; one
+// past the JSON reader's caps, support/json.h, counts as damaged), the deletion and verification passes, the
+// free-space check (the files' installed size plus 200 MiB), then up to 16 download workers, and
+// the cache saved with the manifest's version at the end ("v0" after the verification pass and
+// after a download phase that stopped). Entries the manifest lists twice, or whose path could
+// leave the folder or names something Windows cannot hold, are dropped and logged on Linux as on
+// Windows (records/manifest.h), so that a Linux run installs what a Windows run installs and the
+// rest of the release still ends up to date. Every thread a session starts runs its work through
+// RunCatching (support/run_catching.h): what the session's thread or a worker catches fails the
+// session with the message for memory that ran out; what a hashing helper catches is handed to
+// the session's thread.
+//
+// One session per installation folder, whichever program runs it: the session holds
+// ".launcher\win7_lock" (platform/file_lock.h: flock on Linux, a byte-range LockFileEx on Windows)
+// from before the log is emptied until it ends, and the system drops it when the process ends
+// however it ends. A second session on the folder ends at once with its message, leaving the
+// folder and the log to the first. (The window's own mutex still brings the first window forward
+// before any of this.)
+//
+// StartUpdateSession runs the session on a detached thread that signals its end through a flag
+// and a condition variable, so WaitForUpdateSession can give up: the window and the console wait
+// at most 4 s after asking a session to stop, and then leave it running. The retry button stays
+// disabled until the previous session has ended. The launcher replaces itself only from an
+// "https://" server (pipeline/self_update.h).
 #pragma once
 #include <cstdint>
 #include <string>

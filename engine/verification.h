@@ -1,6 +1,9 @@
 // Reconciling the installation folder with the manifest, before anything is downloaded: the
-// obsolete files are deleted, then every listed file is judged correct (present, of the listed
-// size and digest) or to be downloaded. Neither pass can fail the session.
+// obsolete files are deleted (never a listed file, read-only ones too), then every listed file is
+// judged correct (present, of the listed size and digest) or to be downloaded. A file of the
+// listed size is accepted without being read when the cache records its exact size, write time
+// and the listed digest; otherwise it is hashed once and recorded. Neither pass can fail the
+// session.
 #pragma once
 #include <cstdint>
 #include <set>

@@ -1,9 +1,22 @@
-// AES-GCM, the record cipher of the update connections. This build of mbedTLS takes its whole GCM
-// from net/gcm.cpp (MBEDTLS_GCM_ALT; the context is laid out by net/mbedtls/gcm_alt.h): on a
-// processor with AES and carry-less multiply instructions an AES key runs on them, eight blocks per
-// step (net/gcm_instructions.cpp); every other context (older processors, other block ciphers, the
-// forced portable runs) goes to mbedTLS's own GCM, compiled into the library under other names.
-// Both give the same bytes and tags for everything; the tests and the fuzzer hold them to that.
+// AES-GCM, the record cipher of the update connections. mbedTLS's own GCM makes one block call and
+// one carry-less multiply per 16 bytes: 250 to 320 MB/s on 16 KiB records even with AES-NI, below
+// ChaCha20-Poly1305's 400 to 490. So this build of mbedTLS takes its whole GCM from net/gcm.cpp
+// (scripts/build-deps.sh sets MBEDTLS_GCM_ALT; the context is laid out by net/mbedtls/gcm_alt.h):
+// on a processor with AES and carry-less multiply instructions (asked once through CPUID,
+// support/cpu_features.h) an AES key runs on them, eight counter blocks per step and one GHASH
+// reduction per eight blocks, 3 to 4 GB/s (net/gcm_instructions.cpp, the only code compiled for
+// them, so the same 32-bit executable still runs on PCs without them). Every other context (older
+// processors, Camellia and ARIA keys, the forced portable runs) goes to mbedTLS's own GCM, compiled
+// into the library under the names corvane_portable_gcm_* (net/mbedtls/gcm_portable.c); both
+// follow mbedTLS's rules call for call and give the same bytes and tags for everything.
+//
+// CORVANE_FORCE_PORTABLE_GCM, set to any value, makes the whole process take mbedTLS's GCM and
+// offer ChaCha20-Poly1305 first; the test run repeats the GCM, TLS and HTTP tests that way.
+// tests/gcm_test.cpp holds both codes to the published vectors (McGrew and Viega's test cases and
+// NIST's), tampered records and the counter's wrap; fuzz/gcm_fuzz holds them to the same bytes and
+// tags for every key, IV, additional data and text, in one call or cut anywhere; bench/gcm_bench
+// measures the ciphers on 16 KiB records. The build stops when the mbedTLS it finds was built with
+// another gcm_alt.h: rebuild the dependencies.
 #pragma once
 #include <cstdint>
 

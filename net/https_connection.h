@@ -1,6 +1,29 @@
 // One client connection to the update server: TCP, wrapped in TLS 1.2 with full certificate
 // verification for "https://" URLs, kept open between requests to the same server. Owned and used
-// by one thread; never shared or copied.
+// by one thread; never shared or copied. The HTTPS client is this connection, the URL it is given
+// (net/url.h) and Get, one HTTP/1.1 GET whose body streams from the connection's 16 KiB receive
+// buffer into the caller's BodySink; every text it hands its callers lives in net/messages.h.
+//
+// - TLS 1.2 only: mbedTLS is built without TLS 1.3, and the lowest and highest version are both
+//   pinned to 1.2, so the client stays on 1.2 even when linked with a library that has 1.3. Curves
+//   and extensions are mbedTLS's defaults. The suites are mbedTLS's default list with the ECDHE
+//   suites with AEAD ciphers moved to the front, in the order this process runs fastest: AES-GCM
+//   first when its GCM runs on the processor's instructions (net/gcm.h), ChaCha20-Poly1305 first
+//   otherwise (nginx follows the client's order unless told to prefer its own). mbedTLS's AES-NI
+//   code is compiled into every target (the dependency build keeps MBEDTLS_AESNI_C and
+//   MBEDTLS_HAVE_ASM, and the test run checks that the 32-bit program holds the instructions) and
+//   picks itself at run time.
+// - The random generator's personalization is the build setting CORVANE_DRBG_PERSONALIZATION,
+//   exactly 12 bytes (checked at compile time); the access token is net/access_token.h's.
+// - New connections send without delay (TCP_NODELAY, platform/socket_options.h): mbedTLS writes
+//   each handshake message separately, and with the default coalescing every handshake waited for
+//   the server's delayed acknowledgement (40 ms on Linux, up to 200 ms on Windows).
+// - mbedTLS reads each TLS record in two steps (header, then body), each a wait and a read. Both
+//   transports read the socket through a 64 KiB read-ahead buffer per connection (still with
+//   mbedTLS's own receive call and its time-out), so a 16 KiB record or a plain 16 KiB fill costs
+//   a fraction of a system call instead of two to four.
+// - No read waits more than 30 seconds for data, and a transfer below the speed floor is cut
+//   (net/speed_floor.h); the constructor takes both so that tests can shorten them.
 #pragma once
 #include <cstddef>
 #include <cstdint>

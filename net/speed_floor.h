@@ -2,7 +2,11 @@
 // middlebox) that passes one byte just before every time-out; the floor does: while a connection
 // waits for the server, from the TLS handshake to the last byte of a body, the bytes that reach
 // the socket are counted over windows of windowMs, and a window that brought fewer than
-// bytesPerSecond a second cuts the connection.
+// bytesPerSecond a second cuts the connection ("Se cortó la descarga"): by default less than
+// 1 KiB a second over a minute. It is judged where the socket is read, because mbedTLS asks the
+// socket again, each time with a fresh time-out, until a whole handshake message or record is
+// there, so a check above it would never see a server that drips one. A handshake cut by the
+// floor fails as one that timed out.
 //
 // The floor judges the player's link, not one connection: the connections that share a link (the
 // download workers of one session) count their bytes together, so sixteen transfers sharing a

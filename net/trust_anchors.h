@@ -1,5 +1,10 @@
 // The only root certificates the launcher trusts, compiled into the program from net/anchors/
-// (DER, in the order of anchors.tsv). Nothing is read from the PC's certificate store or from disk.
+// (29 DER files, in the order of anchors.tsv, which lists each with its size and SHA-256
+// fingerprint). At build time net/embed_anchors.cmake checks every file against its row and
+// generates the table (build/*/generated/net/trust_anchors_data.cpp). Nothing is added at run
+// time: there is no setting, file or variable for it, and nothing is read from the PC's
+// certificate store or from disk. Only tests hand a connection another list (its constructor
+// argument) to trust their own test authority.
 #pragma once
 #include <array>
 #include <cstddef>

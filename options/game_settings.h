@@ -1,6 +1,12 @@
 // The game's own settings, as Main.exe reads them from the current user's registry: one record,
-// the rules for reading it back (which stored values are taken, the limits on volume and
-// frame-rate cap) and for writing it (all ten values, the language first).
+// the rules for reading it back and for writing it, over the small table of options/value_table.h
+// (win32ui/registry.h on Windows; an in-memory table in the tests).
+//
+// Reading: a number is taken only as a 4-byte REG_DWORD; the language only as REG_SZ of at most 62
+// bytes, cut at its length and at its first zero; a volume above 9 becomes 5 and a frame-rate
+// index above 3 becomes 3. Writing: the language with its terminator, then the nine numbers, always
+// all ten; a value the key refuses fails the save, so the dialog warns, while the others are
+// still written.
 #pragma once
 #include <cstdint>
 #include <string>

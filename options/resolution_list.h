@@ -1,6 +1,7 @@
 // The names of the game's screen resolutions, read from the game's own table
 // Data\Resolutions.xml with a line scan (the file is the game's, and the scan takes exactly the
-// lines the game's tools write), with five common resolutions when the file gives none.
+// lines the game's tools write: those that hold "<Resolution " with an index=" and a name=", read
+// in pieces of at most 1,023 bytes), with five common resolutions when the file gives none.
 #pragma once
 #include <cstdint>
 #include <string>

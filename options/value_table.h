@@ -1,6 +1,12 @@
 // The game keeps its settings as named, typed values under one key. The rules that read and
-// write them (options/game_settings.h) talk to that key only through this small table, so the same
+// write them (options/game_settings.h) talk to that key only through this small table (open the
+// key for reading, create it for writing, query a value into a buffer, set a value), so the same
 // rules run against the Windows registry and against an in-memory table in the tests.
+//
+// Nothing stands in for the registry on Linux: the registry, like the dialog that is its only
+// user, exists only on Windows, so the Linux build has neither and no imitation of them. The rules
+// are tested on both targets through tests/helpers/memory_table.h, which behaves as the registry
+// does for what they use and records the order of writes, which the real registry does not show.
 #pragma once
 #include <cstdint>
 #include <memory>

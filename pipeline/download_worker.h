@@ -1,7 +1,9 @@
 // One download worker of the session's pool. Workers take entries from the shared batch one at a
 // time, so a fast worker takes more files and none is fetched twice; each keeps one connection
-// for its whole life, retries a failing file twice with growing pauses and gives up the whole
-// batch on the first file that fails three times.
+// for its whole life, retries a failing file twice with growing pauses (800 and 1,600 ms, a
+// "reintento" log line after each failure) and gives up the whole batch on the first file that
+// fails three times. Every installed file is recorded in the verification cache, which is saved
+// every 300 installs.
 #pragma once
 #include <cstdint>
 

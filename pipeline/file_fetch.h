@@ -1,7 +1,12 @@
 // One attempt at bringing one file from the update server into place: the gzip body is decoded,
-// hashed and written into the target's name + ".crvdl" while it arrives, checked against the
-// expected size and digest, and only then renamed over the target. Whatever happens, the target
-// is either untouched or completely replaced, and no temporary file is left behind.
+// hashed and written into the target's name + ".crvdl" while it arrives (created even in folders
+// that do not exist yet; a read-only leftover is reused), checked against the expected size and
+// digest, and only then renamed over the target, with one rename that also replaces a read-only
+// target. Whatever happens, the target is either untouched or completely replaced, and no
+// temporary file is left behind. On Windows a rename that another program refuses for a moment
+// (an antivirus scanning the new file, the game still running) is tried again for about two
+// seconds before the attempt fails with the target's name (platform::MoveReplacing in
+// platform/files.h).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,4 +1,7 @@
-// The SHA-256 digest text of a whole file on disk.
+// The SHA-256 digest text of a whole file on disk, read in 1 MiB blocks with a look at the cancel
+// flag after each. The verification pass keeps one read buffer and hash for all its files
+// (HashScratch), as each download worker keeps one decoder and hash (FetchScratch in
+// pipeline/file_fetch.h), so no file allocates them anew.
 #pragma once
 #include <atomic>
 #include <cstddef>

@@ -1,9 +1,11 @@
 // Decoding a downloaded gzip file while it arrives: each body piece goes through the header
-// parser and raw inflate, and every decoded block is counted against the expected size, hashed
-// and written, in that order. One decoder serves one transfer attempt at a time; Reset makes it
-// ready for the next one without giving back its memory. What follows the end of
-// the DEFLATE stream (the trailer, a second member, anything) is never looked at: the caller
-// judges the result by size and digest.
+// parser (pipeline/gzip_header.h) and zlib's raw inflate into one 64 KiB block, and every decoded
+// block is counted against the expected size, hashed and written, in that order; a block that
+// would pass the expected size is never written. One decoder serves one transfer attempt at a
+// time; Reset makes it ready for the next one without giving back its memory. What follows the
+// end of the DEFLATE stream (the trailer, a second member, anything) is never looked at: the
+// caller judges the result by size and digest. The publisher's --check and the tests read gzips
+// with this same decoder and check the trailer on top of it.
 #pragma once
 #include <cstddef>
 #include <cstdint>

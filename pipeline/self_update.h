@@ -1,7 +1,10 @@
 // The launcher's own update: "launcher/legacy.json" on the update server announces a build; when
-// it is newer than this one (and the running file is not already that build), the new executable
-// is fetched beside the running one as ".new", swapped in by two renames (the running one becomes
-// ".old") and started with "--after-update". Nothing that goes wrong here fails the session.
+// it is newer than this one (LauncherVersion) and the running file is not already that build, the
+// new executable is fetched beside the running one as ".new", swapped in by two renames (the
+// running one becomes ".old") and started with "--after-update" (platform/process.h). It only ever
+// takes a program from an "https://" update address, whose certificate was checked. Nothing that
+// goes wrong here fails the session: a record the JSON reader refuses (damaged, or past its caps)
+// is ignored like a missing one.
 #pragma once
 
 #include "records/session_params.h"

@@ -1,4 +1,13 @@
-// SHA-256 over bytes fed in pieces, for downloads, verification and the publisher.
+// SHA-256 over bytes fed in pieces: the one running SHA-256 of the program, for downloads,
+// verification, the self-update and the publisher.
+//
+// On a processor with the SHA extensions (asked once through CPUID, support/cpu_features.h) it runs
+// on those instructions; pipeline/sha256_instructions.cpp is the only code compiled for them, so
+// the same 32-bit executable still runs on PCs without them, where mbedTLS's portable code does
+// the work. CORVANE_FORCE_PORTABLE_SHA256 makes the whole process take the portable code: the test
+// run repeats the hashing, download and verification tests that way, and fuzz/sha256_fuzz holds
+// the two codes to the same digest for every message and every way of cutting it into updates.
+// The record cipher's AES-GCM is chosen and checked the same way (net/gcm.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
-// How the platform twins hand a local path to the system. Local paths are UTF-16 with
-// backslashes on both targets: Windows takes them in the "\\?\" form (see ExtendedLengthPath),
-// POSIX as UTF-8 with slashes.
+// How the platform twins hand a local path to the system. Local paths are absolute UTF-16 with
+// backslashes on both targets: every file call of the Win32 half passes them in the "\\?\" form
+// (see ExtendedLengthPath), so Windows 7's limit of 260 characters never applies; the POSIX half
+// passes them as UTF-8 with each backslash turned into a slash.
 #pragma once
 #include <string>
 

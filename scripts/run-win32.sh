@@ -9,6 +9,12 @@
 # Needs Linux 6.7 or later (binfmt_misc per namespace), wine32:i386
 # (./scripts/install-packages.sh) and qemu 10 (./scripts/fetch-qemu.sh, fetched when missing).
 # Exit code 125 means the program could not be started.
+# qemu 10 is needed: bookworm's 7.2 breaks thread-local storage after a signal and takes most of a
+# minute to start each Wine process. Emulated code runs 4 to 6 times slower than native. A new
+# prefix takes 20 to 80 s; the Wine server stays up 30 s after the last program, so the next start
+# takes about a second instead of several. Wine's background processes write to .wine32.log,
+# never holding the caller's pipe open. Wine passes the environment (CORVANE_UPDATE_URL,
+# CORVANE_TEST_*) on to the program.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps=${CORVANE_DEPS_DIR:-$root/.deps}

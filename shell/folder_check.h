@@ -1,5 +1,8 @@
 // Before the game is first downloaded into the launcher's folder: does that folder hold more than
-// the launcher's own things? A crowded folder (the desktop, the downloads folder) earns a question.
+// the launcher's own things? A crowded folder (the desktop, the downloads folder) earns a question,
+// since a session would write and delete files among someone else's. The launcher's own things are
+// its program, ".launcher", "LEEME.txt" and names with ".old" or ".new" in them; `corvane update`
+// asks the same question on its console.
 #pragma once
 #include <string>
 #include <string_view>

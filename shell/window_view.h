@@ -1,7 +1,12 @@
-// What the main window shows for a moment of the status board: the progress bar's position and
-// mode, the detail line, and the play button's label and state. Pure decisions, apart from the
-// window system, so that the Windows window and the command-line program show the same thing
+// What the main window shows for a moment of the status board: the progress bar's position
+// (0 to 1000) and mode (marquee or not), the detail line ("12 / 345 archivos · 50.0 MB de 1.50 GB ·
+// 1.5 MB/s · faltan 16m 30s"), and the play button's label and state. Pure decisions, apart from
+// the window system, so that the Windows window and the command-line program show the same thing
 // and both can be checked without a screen.
+//
+// The SpeedSampler measures over at least a second and smooths 0.3 new to 0.7 old; bytes taken
+// back after a failed attempt count as a second without progress, so the speed never shows below
+// zero.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,6 +1,8 @@
 // The session log, ".launcher\win7_log.txt" in the installation folder: one UTF-8 line per event,
-// "hh:mm:ss.mmm text" ended by CR LF, local time. Each session empties it, so it only ever holds
-// the latest session. Logging never fails its caller: a line that cannot be written is lost.
+// "hh:mm:ss.mmm text" ended by CR LF, local time (platform/clock.h). Each session empties it
+// (LogOpen), so it only ever holds the latest session. LogLine writes each line whole under the
+// log's own mutex, so lines from many threads never mix. Logging never fails its caller: a line
+// that cannot be written is lost.
 #pragma once
 #include <mutex>
 #include <string>

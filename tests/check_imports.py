@@ -5,7 +5,8 @@ Wine implements functions of Windows 8 and 10 while it reports Windows 7, so a n
 that a toolchain or dependency update pulls in passes every test here and fails to start on a
 player's Windows 7 PC. Every function each program imports, per DLL, is therefore listed in
 tests/windows_imports/<program>.txt; a function is added there only after checking that Windows 7
-has it.
+has it. The test programs are not held to a list: they never run on a player's PC, and the code
+they share with the shipped programs is checked here.
 
     check_imports.py [--objdump TOOL] LISTS_DIR PROGRAM.exe...    one "ok"/"FAILED" line each
     check_imports.py [--objdump TOOL] --print PROGRAM.exe         the imports in the list's form

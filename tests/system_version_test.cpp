@@ -1,3 +1,6 @@
+// The Windows version the system call returns. The test run's Wine prefixes report Windows 7, and
+// CORVANE_EXPECT_WINDOWS_VERSION (set by the test run) says which version the program must see, so
+// a prefix that drifted to another version is caught rather than trusted.
 #include "platform/system_version.h"
 
 #include <gtest/gtest.h>

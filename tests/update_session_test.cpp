@@ -1,6 +1,10 @@
 // Whole update sessions against releases made by corvane-publish: served by nginx as they are, and
-// by the scripted server with faults in their framing. Every session starts from a real folder on
-// disk and is judged by the folder, the cache file, the log and the board.
+// by the scripted server with faults in their framing (under "/release/MODE/...": HTTP/1.0 and
+// closing, chunked, cut-off, slow or 500 answers, or every file's body sent through one line of
+// 4 KiB/s that all connections share). Every session starts from a real folder on disk and is
+// judged by the folder, the cache file, the log and the board. What a killed, interrupted or
+// doubled `corvane update` process leaves behind is the business of the scripts beside this file
+// (update_process_test.py, update_torture_test.py, same_folder_test.py, disk_full_test.py).
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -25,7 +25,12 @@ stage's own.
 
 Needs the servers of tests/servers/start.sh (CORVANE_TEST_WWW, CORVANE_TEST_HTTP_PORT).
 Usage: update_torture_test.py [--kills N] [--seed S] [--wine] CORVANE CORVANE_PUBLISH
-Prints one "ok"/"FAILED" line per check and exits 1 if any failed.
+Prints one "ok"/"FAILED" line per check and exits 1 if any failed. The test run gives it 20 kills
+on Linux (CORVANE_TORTURE_KILLS) and 20 under 32-bit Wine on the shipped corvane.exe
+(CORVANE_WINE_TORTURE_KILLS); by hand, many more:
+
+    python3 tests/update_torture_test.py --kills 200 --seed 7 \
+        build/linux-asan/tools/corvane build/linux-asan/tools/corvane-publish
 """
 import argparse
 import hashlib

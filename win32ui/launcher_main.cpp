@@ -1,4 +1,12 @@
-// corvane-launcher.exe: the program a player starts from the game's folder.
+// corvane-launcher.exe: the program a player starts from the game's folder. wWinMain, in order:
+// the folder of the running file is the installation; one launcher per folder, through the named
+// mutex of InstanceMutexName over the folder's canonical path (shell/startup.h), so that an 8.3
+// short spelling, another letter case or a mapped drive find the same lock. A second start brings
+// back the window of the launcher whose program runs from the same folder (launchers of other
+// folders have windows of the same class) and ends with 0. "--after-update" waits up to 15 s for
+// the launcher that started it, and the ".old" file a self-update left is deleted (its read-only
+// flag cleared first; 20 tries, 150 ms apart). Then the folder check, the DPI, six fonts and the
+// window, centred in the work area.
 #include "win32ui/launcher_window.h"
 
 #include <commctrl.h>

@@ -1,5 +1,13 @@
-// The launcher's main window on Windows: its handles and fonts, the window procedure, the
-// painting, the graphics probe and the game launch. The decisions they act on live in shell/.
+// The launcher's main window on Windows: its handles and fonts, the window procedure and its
+// 150 ms refresh (main_window.cpp), the double-buffered painting and owner-drawn buttons
+// (window_paint.cpp; the window clips its children, so its paint never covers the buttons and the
+// progress bar, which would otherwise flicker at every refresh), the WGL probe (graphics_probe.cpp)
+// and the game launch (game_launch.cpp). The decisions they act on live in shell/ and are tested
+// on both targets without a window system (tests/shell_startup_test.cpp,
+// tests/window_view_test.cpp): start-up (shell/startup.h), the crowded folder
+// (shell/folder_check.h), the OpenGL 3.3 test and its report (shell/graphics_check.h), the game's
+// path and command line (shell/game_launch.h), colours, rectangles and button looks as data
+// (shell/window_layout.h) and what a refresh shows (shell/window_view.h).
 #pragma once
 #include <windows.h>
 

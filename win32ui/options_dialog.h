@@ -1,6 +1,8 @@
-// The modal "Opciones del juego" dialog (resource 200): shows the game's settings from the
-// registry and the resolution names of the installation in gShell.installDir, and writes every
-// setting back on "Guardar".
+// The modal "Opciones del juego" dialog (template 200 in res/options_dialog.rc, control ids in
+// res/resource_ids.h): shows the game's settings from the registry and the resolution names of the
+// installation in gShell.installDir (shell/shell_state.h), and writes every setting back on
+// "Guardar". What it shows and gives back is decided in options/options_form.h. A program that
+// shows it links the resource objects of corvane_resources directly.
 #pragma once
 #include <cstdint>
 

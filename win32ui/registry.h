@@ -1,4 +1,5 @@
-// The value table of one key below HKEY_CURRENT_USER in the Windows registry.
+// The value table of one key below HKEY_CURRENT_USER in the Windows registry (advapi32): the only
+// implementation of options/value_table.h the launcher has.
 #pragma once
 #include <memory>
 #include <string>

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """A loopback HTTP server that answers in the ways a real server will not do on request.
 
-The request path picks the answer. Connections stay open for further requests unless the answer
-ends them. A second port accepts connections and never says anything. Everything listens on
-127.0.0.1 only; every connection is dropped after HOLD_SECONDS and the whole server stops by itself
+The request path picks the answer: chunk extensions and trailers, chunked plus a length, bodies
+ended by closing, short bodies, broken status lines, over-long lines, silence, gzip files that are
+cut short, corrupt or followed by more data, files that fail only their first request, and whole
+releases served with faults in their framing ("/release/MODE/..."). Connections stay open for
+further requests unless the answer ends them. A second port accepts connections and never says
+anything. Everything listens on 127.0.0.1 only; every connection is dropped after HOLD_SECONDS and the whole server stops by itself
 after LIFETIME_SECONDS, taking down the nginx of the same set-up with it (NGINX_PID_FILE) in case
 the test run that started both was killed before it could stop them.
 

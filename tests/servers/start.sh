@@ -8,8 +8,10 @@
 #   fault_server.py: scripted answers no real server gives on request, and a port that accepts
 #          connections and never answers; over TLS too, and TLS servers that drip their handshake
 #          or the records of their answers.
-# Without nginx (outside CI) the tests that need the servers are skipped with the reason; in CI
-# a missing server is an error.
+# The ports and the test authority's path reach the tests through CORVANE_TEST_* variables, which
+# Wine passes on to the Windows test programs. A test that needs the servers fails when they are
+# not described; without nginx, openssl or python3 (outside CI) those tests are skipped with the
+# reason, and in CI a missing server is an error.
 
 _servers_src=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 _servers_root=$(cd "$_servers_src/../.." && pwd)

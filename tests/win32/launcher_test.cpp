@@ -1,5 +1,48 @@
 // corvane-launcher.exe as a player meets it, on a display: started from a folder of its own
 // against a release that nginx serves, read and clicked from outside, and photographed.
+//
+// corvane_launcher_tests.exe runs on the shipped 32-bit build under 32-bit Wine and qemu with an
+// Xvfb display: every case at 96 DPI, the four that photograph verifying, up to date, failed and
+// downloading again at 120 and 144 DPI (set through Wine's own LogPixels), and once more with
+// MESA_GL_VERSION_OVERRIDE=3.1; about 8 minutes in all. Each case publishes a small release with
+// corvane-publish's library into nginx's folder, copies the launcher into a scratch folder and
+// starts it with CORVANE_UPDATE_URL on the plain-HTTP server (which never self-updates).
+//
+// Through the driver it finds the window by class, reads the controls' ids, texts, states and
+// positions, waits for "JUGAR", photographs the screen and checks the painting by pixel: client
+// size 620 × 360, header band, accent line, background, gold only inside the title rectangle, the
+// status line in the error colour only after a failure, the version line, the play button's
+// enabled and disabled fills and a link button. Pressing "JUGAR" runs the real WGL probe
+// (answering its question if Wine's OpenGL is below 3.3) and starts the tests' own Main.exe, which
+// records its command line in the installation folder; the launcher must end with 0.
+//
+// Other cases: a 404 gives "REINTENTAR", and pressing it shows "JUGAR", disabled, at the next
+// refresh (the driver runs the window's refresh timer once) before the new session installs; a
+// second start from the same folder ("Un Juegó") in other letters, accent included, or through its
+// 8.3 short form ends with 0 and restores the minimised first window, while another folder's
+// launcher runs beside it, and with both minimised a start from either folder restores that
+// folder's window and leaves the other minimised; a repaint of the window's own area (what a
+// refresh does) leaves every button and the progress bar on the screen; "Opciones" opens the
+// dialog of template 200, modal over the window, and "Cancelar" closes it; a crowded folder asks,
+// No ends with 0 and no window, Yes goes on; closing during a (slowed) download asks, No lets it
+// go on, Yes ends the launcher and a later start finishes it; with OpenGL 3.1 the question names
+// the renderer and 3.1, No keeps the window and Yes starts the game; a copy of the game put in the
+// folder by hand is read file by file before "JUGAR", and photographed while the reading goes on:
+// the reading passes in about a second, so the driver suspends every thread of the launcher but
+// its window's for the picture (tests/win32/driver/program_driver.h) and lets them go again.
+//
+// Self-update: the release publishes test launcher 3 with --launcher; test launcher 2
+// (test_launcher_identity.cpp), started over the TLS server, ends with 0 after replacing its own
+// file, and the launcher it started (its command line, read from its process parameters, holds
+// "--after-update"; a player's start does not) waits for the lock, leaves no ".old" or ".new"
+// file, installs the game in a session whose log opens with "Launcher Win7 v3" and paints another
+// version line than launcher 2 does.
+//
+// Under emulation the window repaints late, so a phase's picture is taken again until its detail
+// line shows, as long as the phase lasts. The pictures are left in
+// build/win32/tests/win32/launcher_<phase>_<dpi>.png (phases verifying, downloading, uptodate,
+// failed); the 96 DPI ones of each phase are copied to build/pictures/, and
+// docs/launcher_uptodate_96.png is one of them.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,5 +1,16 @@
 // The options dialog as a player meets it: opened on a display, read, changed and closed through
-// its controls, with the real registry and a resolution file in a scratch installation.
+// its controls, with the real registry and a resolution file in a scratch installation. The dialog
+// runs modally on a thread of its own while the test reads and clicks its controls through the
+// driver (tests/win32/driver/dialog_driver.h). The layout test checks every control of the
+// template for its id, text, visibility, room for its text and overlaps, and saves a picture of
+// the dialog as options_dialog.png in the working folder (build/win32/tests/win32/) for a person to
+// look at.
+//
+// corvane_win32_tests.exe runs the shipped 32-bit build under Wine on a virtual display (Xvfb at
+// 96 DPI). By hand (the Wine server must start with the display, hence the --stop first):
+//   ./scripts/run-win32.sh --stop
+//   (cd build/win32/tests/win32 && xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+//        ../../../../scripts/run-win32.sh ./corvane_win32_tests.exe)
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,8 @@
-// The game settings through the real registry, read back independently with the system's own
-// reg.exe.
+// The game settings through the real registry of the project's Wine prefix, read back
+// independently with the system's own reg.exe ("query" for names, types and numbers, "export" for
+// the language's terminator). A key that cannot be created comes from a volatile parent key, below
+// which Windows refuses a lasting key. Part of corvane_win32_tests.exe (see options_dialog_test.cpp
+// for how to run it).
 #include <gtest/gtest.h>
 
 #include <functional>

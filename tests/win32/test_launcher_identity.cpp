@@ -1,7 +1,12 @@
 // What makes a test launcher differ from the shipped one: its own build number, and the local
 // servers' test authority trusted beside the compiled-in anchors, so that it updates itself from
 // the TLS server the tests start. Linked before the libraries, these definitions take the place
-// of the library's own.
+// of the library's own: LauncherVersion and SessionTrustAnchors are each defined alone in a file of
+// their library for that reason. With -DCORVANE_TEST_AUTHORITY_DER=build/test-servers/certs/ca.der
+// the Windows build knows the targets corvane-launcher-test2 and corvane-launcher-test3 (never
+// built by default), launchers numbered 2 and 3; the test run builds them once the servers have
+// made the authority, and checks that the shipped launcher does not carry it ("Corvane Test
+// Authority") while a test launcher does.
 #include <array>
 
 #include "net/trust_anchors.h"

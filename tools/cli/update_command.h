@@ -1,6 +1,20 @@
 // corvane update: brings an installation folder up to date with the update server, as the
 // launcher's window does, and shows the session's progress on the console. It never updates
 // itself: the launcher record on the server describes the window launcher, not this program.
+//
+//   corvane update [--dir FOLDER] [--yes]             the current folder by default
+//   CORVANE_UPDATE_URL=http://127.0.0.1:8080/launcher/ corvane update --dir ~/QELD
+//
+// The board is shown every 150 ms: on a terminal one progress-bar line rewritten in place,
+// otherwise one line each time the status or detail text changes. Before the session the folder
+// gets the window's crowded-folder check (shell/folder_check.h), since a session would write and
+// delete files among someone else's: with standard input on a terminal the window's question is
+// asked on standard error and only an answer that starts with "s" or "y" goes on; without a
+// terminal (a script, a pipe) the folder is refused, and --yes answers beforehand for scripts that
+// mean it. Exit code 0 when up to date, 1 when the session failed (the reason on standard error)
+// or the folder was refused before anything was written, 2 for a wrong command line, 130 after
+// Ctrl+C or SIGTERM (Ctrl+C or Ctrl+Break on Windows), which asks the session to stop and waits at
+// most 4 s for it.
 #pragma once
 #include <cstdio>
 #include <string>

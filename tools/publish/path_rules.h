@@ -1,5 +1,9 @@
-// Which game files players could not install: paths the launcher drops, names Windows cannot
-// hold, and names that one Windows folder cannot hold side by side.
+// Which game files players could not install: paths the launcher drops (a "\" or ":", an empty,
+// "." or ".." name), names Windows cannot hold (CON, PRN, AUX, NUL, COM1-9, LPT1-9 with any
+// extension; a trailing dot or space; < > : " | ? * or control characters; support/paths.h), and
+// names that one Windows folder cannot hold side by side (two paths that differ only in letter
+// case, a file and a folder with the same name apart from case, a file whose ".gz" would take the
+// name of a folder).
 #pragma once
 #include <string>
 #include <string_view>

@@ -1,6 +1,39 @@
 // Turning the game team's master copy into the folder the update server offers: "files/" + path
 // + ".gz" for every file, "launcher/" + name + ".gz" and "launcher/legacy.json" for the launcher,
-// and "manifest.json" last.
+// and "manifest.json" last. What a release guarantees:
+//
+// - The same input gives the same bytes, on Linux and on Windows, whatever the number of jobs: the
+//   gzip files carry no name and no time, and the manifest lists files in byte order of their
+//   paths.
+// - Unchanged files are not compressed again: a file with the same size and SHA-256 as in the
+//   previous release, whose ".gz" is still there with its recorded size, is kept. Every file is
+//   still read once to hash it, so republishing 28,000 files after a small change takes seconds
+//   rather than minutes. Each thread keeps one deflate state, hash and set of buffers for all its
+//   files.
+// - Retired files stay retired: the "delete" list holds every path of the previous release that is
+//   gone now, plus the previous "delete" entries that are still gone, so a player who skipped
+//   several patches still loses every retired file. A file that comes back leaves the list. A path
+//   that only changed its letter case is not listed (on Windows the old and the new name are the
+//   same file). Excluded files count as gone. Without a previous manifest the release starts a
+//   history of its own with an empty list (firstRelease), which the command warns about: right
+//   for a first release, a mistake for a mistyped output folder.
+// - Nothing players could not install is published (tools/publish/path_rules.h): every offending
+//   path is listed before anything is written. Links to folders and names that are not valid text
+//   are refused too, and so is a link to a file outside the game folder, which would make a private
+//   file of the team's machine a public file of the release; a link to a file inside it is
+//   published with that file's bytes. Empty folders are not published: the launcher only knows
+//   files.
+// - The launcher's own working files are never published, whatever --exclude says, and never put
+//   on the delete list, even when an earlier release listed them: deleting them would take the
+//   players' own log and cache (tools/publish/exclude_pattern.h).
+// - The version grows: one at or below the previous manifest's is refused before anything is
+//   written, unless force is set.
+// - The manifest goes last: each ".gz" is written under a temporary name (".crvpart") and renamed
+//   when complete; "launcher/legacy.json" and then "manifest.json" are written the same way only
+//   after every ".gz" is in place, so a launcher never asks for a file that is not there yet. If
+//   anything fails or the run is stopped, every thread gives up its file at the next block, its
+//   ".crvpart" is removed and neither document is written: the previous release stays what players
+//   read (a ".gz" that was already complete has replaced the previous one of that name).
 #pragma once
 #include <cstdint>
 #include <functional>
