@@ -9,7 +9,7 @@
 # AES-256-GCM from a server that prefers it). Besides the wall-clock ratio it prints the client's
 # processor time against the ceiling and the TLS bulk rate on one core, which stay meaningful when
 # nginx and other work share the processors.
-#   CORVANE_FORCE_PORTABLE_GCM=1 scripts/bench-net.sh   the same with mbedTLS's own GCM (the
+#   CORVANE_FORCE_PORTABLE_GCM=1 bench/net_compare.sh   the same with mbedTLS's own GCM (the
 #                                                       default suite is then ChaCha20-Poly1305)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
