@@ -172,7 +172,7 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
     }
     // The text grew by doubling; its spare room would sit beside the whole tree while it is built.
     fetch.body.shrink_to_fit();
-    if (!ParseDocument(fetch.body.data(), fetch.body.size(), &root) || !IsUsableManifestRoot(root)) {
+    if (!ParseManifestDocument(fetch.body, &root)) {
       ReportError(board, kErrorManifestDamaged);
       return 0;
     }
@@ -191,8 +191,10 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
   }
   Manifest manifest;
   BuildManifest(root, installDir, &manifest);
-  DeleteObsoleteFiles(root, manifest.listedPaths, installDir, cache, board);
+  // The record holds all the session needs from here on, the "delete" list included.
   root = JsonValue();
+  DeleteObsoleteFiles(manifest.deleted, manifest.listedPaths, installDir, cache, board);
+  manifest.deleted = std::vector<std::string>();
   manifest.listedPaths.clear();
 
   VerificationResult verified = VerifyInstallation(std::move(manifest.entries), cache, board);

@@ -101,14 +101,10 @@ unsigned HashThreadCount(size_t entryCount) {
 
 }  // namespace
 
-void DeleteObsoleteFiles(const JsonValue& root, const std::set<std::string>& listedPaths,
+void DeleteObsoleteFiles(const std::vector<std::string>& deleted, const std::set<std::string>& listedPaths,
                          const std::u16string& installFolder, VerificationCache& cache, StatusBoard& board) {
-  const JsonValue* obsolete = root.FindMember("delete");
-  if (!obsolete || obsolete->kind != JsonKind::Array) return;
   std::u16string localPath;
-  for (const JsonValue& element : obsolete->elements) {
-    if (element.kind != JsonKind::String) continue;
-    const std::string& path = element.text;
+  for (const std::string& path : deleted) {
     if (listedPaths.count(path)) continue;
     if (!ManifestPathToLocal(installFolder, path, &localPath)) continue;
     platform::PathInfo info;

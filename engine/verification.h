@@ -13,7 +13,6 @@
 #include "records/manifest.h"
 #include "records/status_board.h"
 #include "records/verification_cache.h"
-#include "support/json.h"
 
 struct VerificationResult {
   std::vector<ManifestEntry> toDownload;  // in manifest order
@@ -22,10 +21,10 @@ struct VerificationResult {
   bool cancelled = false;
 };
 
-// Deletes each file that the root's "delete" array names, unless the manifest lists it; read-only
-// files too. Counts the deletions in the board's filesDeleted and forgets the cache record of every
-// named path that existed. Failed deletions are silent; the file simply stays.
-void DeleteObsoleteFiles(const JsonValue& root, const std::set<std::string>& listedPaths,
+// Deletes each file that the manifest's "delete" list names, unless the manifest lists it;
+// read-only files too. Counts the deletions in the board's filesDeleted and forgets the cache
+// record of every named path that existed. Failed deletions are silent; the file simply stays.
+void DeleteObsoleteFiles(const std::vector<std::string>& deleted, const std::set<std::string>& listedPaths,
                          const std::u16string& installFolder, VerificationCache& cache, StatusBoard& board);
 
 // Judges every entry in manifest order, trusting the cache for a file whose size and write time

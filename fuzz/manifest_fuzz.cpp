@@ -1,11 +1,13 @@
 // Arbitrary bytes as a manifest path, and as a whole manifest document: no path the rules accept
-// may lead out of the installation folder, and BuildManifest keeps only entries that obey them.
+// may lead out of the installation folder, and BuildManifest keeps only entries that obey them
+// and names every element it leaves out.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/manifest.h"
 #include "support/json.h"
@@ -45,8 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JsonValue root;
   if (!ParseDocument(text.data(), text.size(), &root)) return 0;
   (void)IsUsableManifestRoot(root);
+  const JsonValue* files = root.FindMember("files");
+  size_t elements = files && files->kind == JsonKind::Array ? files->elements.size() : 0;
   Manifest manifest;
-  BuildManifest(root, kFolder, &manifest);
+  std::vector<DroppedEntry> dropped;
+  BuildManifest(root, kFolder, &manifest, &dropped);
+  // Every element is either an entry or named as left out, in the list's order.
+  if (manifest.entries.size() + dropped.size() != elements) std::abort();
+  size_t keptBefore = 0;
+  for (const DroppedEntry& entry : dropped) {
+    if (entry.keptBefore < keptBefore || entry.keptBefore > manifest.entries.size()) std::abort();
+    keptBefore = entry.keptBefore;
+    if (entry.why == ManifestDrop::Duplicate && !manifest.listedPaths.count(entry.path)) std::abort();
+  }
   std::set<std::string> seen;
   for (const ManifestEntry& entry : manifest.entries) {
     CheckLocalPath(entry.localPath);

@@ -4,13 +4,6 @@
 
 #include "pipeline/gzip_header.h"
 
-namespace {
-
-// zlib counts input in 32-bit units; larger pieces go in slices.
-constexpr size_t kMaxSlice = (size_t)1 << 30;
-
-}  // namespace
-
 GzipDecoder::GzipDecoder() : outputBlock_(new (std::nothrow) unsigned char[kDecodeBlockBytes]) {
   // Negative window bits: raw DEFLATE with a 32 KiB window; the gzip header is parsed here.
   streamReady_ = inflateInit2(&stream_, -15) == Z_OK;
@@ -71,7 +64,7 @@ bool GzipDecoder::Feed(const char* data, size_t length, DecodeOutput* out) {
 
 bool GzipDecoder::Inflate(const unsigned char* data, size_t length, DecodeOutput* out) {
   for (;;) {
-    size_t slice = length < kMaxSlice ? length : kMaxSlice;
+    size_t slice = length < kZlibMaxSlice ? length : kZlibMaxSlice;
     stream_.next_in = const_cast<Bytef*>(data);
     stream_.avail_in = (uInt)slice;
     for (;;) {

@@ -2,11 +2,6 @@
 
 namespace {
 
-constexpr unsigned char kFlagHeaderCrc = 0x02;
-constexpr unsigned char kFlagExtra = 0x04;
-constexpr unsigned char kFlagName = 0x08;
-constexpr unsigned char kFlagComment = 0x10;
-
 // Moves *at past the next zero byte; false when none has arrived yet.
 bool SkipZeroTerminated(const unsigned char* data, size_t available, size_t* at) {
   for (size_t i = *at; i < available; ++i) {
@@ -21,18 +16,19 @@ bool SkipZeroTerminated(const unsigned char* data, size_t available, size_t* at)
 }  // namespace
 
 GzipHeaderStatus ParseGzipHeader(const unsigned char* data, size_t available, size_t* length) {
-  if (available < 10) return GzipHeaderStatus::NeedMore;
-  if (data[0] != 0x1F || data[1] != 0x8B || data[2] != 8) return GzipHeaderStatus::Bad;
+  if (available < kGzipFixedHeaderBytes) return GzipHeaderStatus::NeedMore;
+  if (data[0] != kGzipId1 || data[1] != kGzipId2 || data[2] != kGzipMethodDeflate) return GzipHeaderStatus::Bad;
   unsigned char flags = data[3];
-  size_t at = 10;
-  if (flags & kFlagExtra) {
-    if (available < 12) return GzipHeaderStatus::NeedMore;
-    at = 12 + (size_t)(data[10] | (data[11] << 8));
+  size_t at = kGzipFixedHeaderBytes;
+  if (flags & kGzipFlagExtra) {
+    // Two length bytes, then the field.
+    if (available < kGzipFixedHeaderBytes + 2) return GzipHeaderStatus::NeedMore;
+    at = kGzipFixedHeaderBytes + 2 + (size_t)(data[10] | (data[11] << 8));
     if (available < at) return GzipHeaderStatus::NeedMore;
   }
-  if ((flags & kFlagName) && !SkipZeroTerminated(data, available, &at)) return GzipHeaderStatus::NeedMore;
-  if ((flags & kFlagComment) && !SkipZeroTerminated(data, available, &at)) return GzipHeaderStatus::NeedMore;
-  if (flags & kFlagHeaderCrc) {
+  if ((flags & kGzipFlagName) && !SkipZeroTerminated(data, available, &at)) return GzipHeaderStatus::NeedMore;
+  if ((flags & kGzipFlagComment) && !SkipZeroTerminated(data, available, &at)) return GzipHeaderStatus::NeedMore;
+  if (flags & kGzipFlagHeaderCrc) {
     at += 2;
     if (available < at) return GzipHeaderStatus::NeedMore;
   }

@@ -10,18 +10,25 @@ bool IsUsableManifestRoot(const JsonValue& root) {
   return root.kind == JsonKind::Object && root.FindMember("files") != nullptr;
 }
 
+bool ParseManifestDocument(const std::string& text, JsonValue* root) {
+  return ParseDocument(text.data(), text.size(), root) && IsUsableManifestRoot(*root);
+}
+
 int32_t ManifestVersion(const JsonValue& root) { return (int32_t)(uint32_t)(uint64_t)root.GetInteger("version"); }
 
 namespace {
 
-// The text of the element's first member named key, moved out (empty when missing or not a
-// string), like JsonValue::GetString without the copy.
-std::string TakeString(JsonValue& element, const char* key) {
+// The text of the element's first member named key, moved out; false (and *out empty) when it is
+// missing or not a string. Like JsonValue::GetString without the copy.
+bool TakeString(JsonValue& element, const char* key, std::string* out) {
+  out->clear();
   for (JsonMember& member : element.members) {
     if (member.key != key) continue;
-    return member.value.kind == JsonKind::String ? std::move(member.value.text) : std::string();
+    if (member.value.kind != JsonKind::String) return false;
+    *out = std::move(member.value.text);
+    return true;
   }
-  return std::string();
+  return false;
 }
 
 // The path as one log line can hold it: a control character (a line feed could forge a line of
@@ -34,34 +41,58 @@ std::u16string LoggablePath(const std::string& path) {
   return text;
 }
 
+// Judges one element and says why it is left out, with the log line the launcher leaves for it.
+bool Accept(ManifestEntry& entry, bool hasPath, const std::u16string& installFolder, Manifest* out,
+            ManifestDrop* why) {
+  // Left out on every system alike, and said so: a Linux run then shows what a Windows run does.
+  if (!ManifestPathToLocal(installFolder, entry.path, &entry.localPath)) {
+    LogLine(std::u16string(kLogUnusablePath) + LoggablePath(entry.path));
+    *why = hasPath ? ManifestDrop::UnusablePath : ManifestDrop::NoPath;
+    return false;
+  }
+  if (entry.sha256.size() != kDigestTextLength) {
+    *why = ManifestDrop::BadDigest;
+    return false;
+  }
+  // A second entry for one path would send two download workers to the same target and its one
+  // temporary file; the first entry is the one that counts.
+  if (!out->listedPaths.insert(entry.path).second) {
+    LogLine(std::u16string(kLogDuplicatePath) + Utf8ToWide(entry.path));
+    *why = ManifestDrop::Duplicate;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-void BuildManifest(JsonValue& root, const std::u16string& installFolder, Manifest* out) {
+void BuildManifest(JsonValue& root, const std::u16string& installFolder, Manifest* out,
+                   std::vector<DroppedEntry>* dropped) {
   out->version = ManifestVersion(root);
   JsonValue* files = const_cast<JsonValue*>(root.FindMember("files"));
-  if (!files || files->kind != JsonKind::Array) return;
-  out->entries.reserve(files->elements.size());
-  for (JsonValue& element : files->elements) {
-    ManifestEntry entry;
-    entry.path = TakeString(element, "path");
-    entry.sha256 = TakeString(element, "sha256");
-    entry.size = element.GetInteger("size");
-    entry.csize = element.GetInteger("csize");
-    // The element's memory goes back as its entry is made, so the tree and the entries of a large
-    // release never take their full room at once.
+  if (files && files->kind == JsonKind::Array) {
+    out->entries.reserve(files->elements.size());
+    for (JsonValue& element : files->elements) {
+      ManifestEntry entry;
+      bool hasPath = TakeString(element, "path", &entry.path);
+      TakeString(element, "sha256", &entry.sha256);
+      entry.size = element.GetInteger("size");
+      entry.csize = element.GetInteger("csize");
+      // The element's memory goes back as its entry is made, so the tree and the entries of a
+      // large release never take their full room at once.
+      element = JsonValue();
+      ManifestDrop why = ManifestDrop::NoPath;
+      if (Accept(entry, hasPath, installFolder, out, &why)) {
+        out->entries.push_back(std::move(entry));
+      } else if (dropped) {
+        dropped->push_back({std::move(entry.path), why, out->entries.size()});
+      }
+    }
+  }
+  JsonValue* obsolete = const_cast<JsonValue*>(root.FindMember("delete"));
+  if (!obsolete || obsolete->kind != JsonKind::Array) return;
+  for (JsonValue& element : obsolete->elements) {
+    if (element.kind == JsonKind::String) out->deleted.push_back(std::move(element.text));
     element = JsonValue();
-    // Left out on every system alike, and said so: a Linux run then shows what a Windows run does.
-    if (!ManifestPathToLocal(installFolder, entry.path, &entry.localPath)) {
-      LogLine(std::u16string(kLogUnusablePath) + LoggablePath(entry.path));
-      continue;
-    }
-    if (entry.sha256.size() != kDigestTextLength) continue;
-    // A second entry for one path would send two download workers to the same target and its one
-    // temporary file; the first entry is the one that counts.
-    if (!out->listedPaths.insert(entry.path).second) {
-      LogLine(std::u16string(kLogDuplicatePath) + Utf8ToWide(entry.path));
-      continue;
-    }
-    out->entries.push_back(std::move(entry));
   }
 }

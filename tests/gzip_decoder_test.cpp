@@ -11,7 +11,7 @@
 #include "pipeline/gzip_header.h"
 #include "pipeline/sha256.h"
 #include "platform/files.h"
-#include "tools/publish/gzip_format.h"
+#include "pipeline/gzip_writer.h"
 
 namespace {
 

@@ -113,4 +113,38 @@ TEST(Manifest, KeepsTheFirstEntryOfADuplicatePath) {
   EXPECT_NE(log.find(WideToUtf8(kLogDuplicatePath) + "a\r\n"), std::string::npos) << log;
 }
 
+// What the publisher builds on: each element left out is named with its reason and its place
+// among the accepted ones, and "delete" keeps its texts in order.
+TEST(Manifest, NamesWhatItLeavesOutAndKeepsTheDeleteList) {
+  std::string files = Entry("a") + "," + Entry("../x") + "," + Entry("corto", std::string(63, 'a')) + ",7," +
+                      R"({"path":5,"sha256":")" + kDigest + R"("},)" + Entry("b") + "," + Entry("a") + "," +
+                      R"({"path":"","sha256":")" + kDigest + R"("})";
+  Manifest m;
+  std::vector<DroppedEntry> dropped;
+  JsonValue root = Parse(R"({"files":[)" + files + R"(],"delete":["viejo.bin",3,null,"a","Data/otro.bin"]})");
+  BuildManifest(root, u"C:\\G", &m, &dropped);
+  ASSERT_EQ(m.entries.size(), 2u);
+  struct Expected {
+    const char* path;
+    ManifestDrop why;
+    size_t keptBefore;
+  } expected[] = {
+      {"../x", ManifestDrop::UnusablePath, 1}, {"corto", ManifestDrop::BadDigest, 1},
+      {"", ManifestDrop::NoPath, 1},           {"", ManifestDrop::NoPath, 1},
+      {"a", ManifestDrop::Duplicate, 2},       {"", ManifestDrop::UnusablePath, 2},
+  };
+  ASSERT_EQ(dropped.size(), std::size(expected));
+  for (size_t i = 0; i < dropped.size(); ++i) {
+    EXPECT_EQ(dropped[i].path, expected[i].path) << i;
+    EXPECT_EQ(dropped[i].why, expected[i].why) << i;
+    EXPECT_EQ(dropped[i].keptBefore, expected[i].keptBefore) << i;
+  }
+  EXPECT_EQ(m.deleted, (std::vector<std::string>{"viejo.bin", "a", "Data/otro.bin"}));
+
+  Manifest none;
+  JsonValue other = Parse(R"({"files":[],"delete":"viejo.bin"})");
+  BuildManifest(other, u"C:\\G", &none);
+  EXPECT_TRUE(none.deleted.empty());
+}
+
 }  // namespace

@@ -9,11 +9,14 @@
 #include "helpers/captured_output.h"
 #include "helpers/game_bytes.h"
 #include "helpers/gunzip.h"
+#include "helpers/temp_folder.h"
 #include "pipeline/sha256.h"
 #include "support/json.h"
 #include "tools/publish/exclude_pattern.h"
+#include "tools/publish/gzip_file_check.h"
 #include "pipeline/gzip_header.h"
-#include "tools/publish/gzip_format.h"
+#include "pipeline/gzip_trailer.h"
+#include "pipeline/gzip_writer.h"
 #include "tools/publish/json_writer.h"
 #include "tools/publish/parallel_jobs.h"
 #include "tools/publish/path_rules.h"
@@ -251,6 +254,56 @@ TEST(PublishGzip, BytesAreTheSameOnEveryTarget) {
   hash.Update(gz.data(), gz.size());
   EXPECT_EQ(hash.FinishHex(), "6147b0654fcf355136dae967e3a0f304b30f4d252c38b7915e8c607fce3919ed");
   EXPECT_EQ(gz.size(), 2596u);
+}
+
+// The check's reading of one published gzip: each kind of damage gets its own verdict, and only
+// a stream that ended has a size and digest to compare.
+TEST(PublishGzip, ReadBackNamesEachKindOfDamage) {
+  std::string plain = GameBytes(150000, 9);
+  std::string gz;
+  GzipWriter writer;
+  ASSERT_TRUE(writer.Add(plain.data(), plain.size(), &gz));
+  ASSERT_TRUE(writer.Finish(&gz));
+  auto flipped = [&gz](size_t fromEnd) {
+    std::string copy = gz;
+    copy[copy.size() - fromEnd] ^= 0x01;
+    return copy;
+  };
+  std::string badMethod = gz;
+  badMethod[2] = 9;
+  std::string corrupt = gz;
+  corrupt[kGzipFixedHeaderBytes] = (char)0xFF;  // a reserved block type
+  struct Case {
+    const char* name;
+    std::string bytes;
+    GzipVerdict verdict;
+    bool ended;
+  } cases[] = {
+      {"whole", gz, GzipVerdict::Good, true},
+      {"followed by other bytes", gz + "more", GzipVerdict::Good, true},
+      {"crc changed", flipped(kGzipTrailerBytes), GzipVerdict::BadTrailer, true},
+      {"length changed", flipped(1), GzipVerdict::BadTrailer, true},
+      {"trailer cut short", gz.substr(0, gz.size() - 3), GzipVerdict::BadTrailer, true},
+      {"deflate cut short", gz.substr(0, gz.size() / 2), GzipVerdict::Truncated, false},
+      {"header cut short", gz.substr(0, 6), GzipVerdict::Truncated, false},
+      {"wrong method", badMethod, GzipVerdict::BadHeader, false},
+      {"corrupt data", corrupt, GzipVerdict::Corrupt, false},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string path = folder.Child(u"f.bin.gz");
+    WriteTestFile(path, c.bytes);
+    GzipContents contents;
+    ReadGzipFile(path, &contents);
+    EXPECT_EQ(contents.verdict, c.verdict);
+    EXPECT_EQ(contents.csize, c.bytes.size());
+    EXPECT_EQ(contents.size, c.ended ? plain.size() : 0u);
+    EXPECT_EQ(contents.sha256, c.ended ? Digest(plain) : "");
+  }
+  GzipContents missing;
+  ReadGzipFile(folder.Child(u"otro.gz"), &missing);
+  EXPECT_EQ(missing.verdict, GzipVerdict::Missing);
 }
 
 TEST(PublishExclude, TheLaunchersWorkingFilesAreAlwaysLeftOut) {

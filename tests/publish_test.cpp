@@ -22,9 +22,8 @@
 #include "support/json.h"
 #include "support/paths.h"
 #include "support/text.h"
-#include "tools/publish/file_pack.h"
+#include "tools/publish/atomic_write.h"
 #include "pipeline/gzip_header.h"
-#include "tools/publish/gzip_format.h"
 #include "tools/publish/publish_command.h"
 #include "tools/publish/publish_messages.h"
 #include "tools/publish/release_check.h"
@@ -72,14 +71,10 @@ class PublishTest : public ::testing::Test {
 
   std::vector<std::string> DeleteList() {
     JsonValue root;
-    ReadBack(&root);
-    std::vector<std::string> deleted;
+    Manifest manifest = ReadBack(&root);
     const JsonValue* list = root.FindMember("delete");
     EXPECT_TRUE(list && list->kind == JsonKind::Array);
-    if (list) {
-      for (const JsonValue& element : list->elements) deleted.push_back(element.text);
-    }
-    return deleted;
+    return manifest.deleted;
   }
 
   std::vector<PathProblem> Check() {
@@ -491,6 +486,60 @@ TEST_F(PublishTest, AnInterruptedReleaseLeavesNoTemporaries) {
 }
 
 // What a publish that was killed leaves, --check finds.
+// A hand-edited manifest: every element the launcher would leave out, or take but never verify,
+// is named under its own path, in the order the list gives them.
+TEST_F(PublishTest, CheckNamesTheEntriesTheLauncherLeavesOut) {
+  Put("a.bin", "first");
+  Put("b.bin", "second");
+  ASSERT_TRUE((Publish(1), published_));
+  const std::string digestA = Digest(files_["a.bin"]);
+  std::string upper = Digest(files_["b.bin"]);
+  for (char& c : upper) c = (char)toupper((unsigned char)c);
+  auto element = [this](const std::string& path, const std::string& digest, size_t size) {
+    std::u16string local;
+    size_t csize = ManifestPathToLocal(u"C:", path, &local) ? ReadTestFile(PublishedGzipPath(Out(), path)).size() : 0;
+    return "{\"path\":\"" + path + "\",\"sha256\":\"" + digest + "\",\"size\":" + std::to_string(size) +
+           ",\"csize\":" + std::to_string(csize) + "}";
+  };
+  std::string text = "{\"version\":1,\"files\":[" + element("a.bin", digestA, 5) + "," +
+                     element("../fuera.bin", digestA, 5) + "," + element("corto.bin", digestA.substr(1), 5) + "," +
+                     element("b.bin", upper, 6) + "," + element("a.bin", digestA, 5) + ",7,{\"sha256\":\"" +
+                     digestA + "\"}],\"delete\":[]}";
+  WriteTestFile(Out() + u"\\manifest.json", text);
+
+  std::vector<PathProblem> problems = Check();
+  std::vector<std::pair<std::string, std::string>> listed;
+  for (const PathProblem& problem : problems) listed.emplace_back(problem.path, problem.reason);
+  std::vector<std::pair<std::string, std::string>> expected = {
+      {"../fuera.bin", publish_text::kCheckDroppedEntry},
+      {"corto.bin", publish_text::kCheckDroppedEntry},
+      {"b.bin", publish_text::kCheckNotLowercaseHex},
+      {"a.bin", publish_text::kCheckDuplicate},
+      {"", publish_text::kCheckDroppedEntry},
+      {"", publish_text::kCheckDroppedEntry},
+      // Read back, b.bin's gzip has the lowercase digest, which the listed one is not.
+      {"b.bin", publish_text::kCheckDigest},
+  };
+  EXPECT_EQ(listed, expected);
+}
+
+// What the previous manifest listed is retired when the new release leaves it out, even an entry
+// the launcher would skip (a player may hold it from a release before that one); an element with
+// no path names nothing.
+TEST_F(PublishTest, EntriesThePreviousReleaseListedAreRetiredEvenWhenMalformed) {
+  Put("a.bin", "first");
+  ASSERT_TRUE((Publish(1), published_));
+  const std::string digest = Digest(files_["a.bin"]);
+  std::string text = "{\"version\":1,\"files\":[{\"path\":\"a.bin\",\"sha256\":\"" + digest +
+                     "\",\"size\":5,\"csize\":25},{\"path\":\"viejo/corto.bin\",\"sha256\":\"abc\"},"
+                     "{\"path\":\"../fuera.bin\",\"sha256\":\"" + digest + "\"},{\"path\":5,\"sha256\":\"" +
+                     digest + "\"},{\"path\":\"a.bin\",\"sha256\":\"" + digest +
+                     "\"}],\"delete\":[\"antes.bin\",3,\"a.bin\"]}";
+  WriteTestFile(Out() + u"\\manifest.json", text);
+  ASSERT_TRUE((Publish(2), published_));
+  EXPECT_EQ(DeleteList(), (std::vector<std::string>{"../fuera.bin", "antes.bin", "viejo/corto.bin"}));
+}
+
 TEST_F(PublishTest, CheckReportsTemporariesLeftBehind) {
   Put("Data/x.bin", GameBytes(3000, 1));
   ASSERT_TRUE((Publish(1), published_));

@@ -13,6 +13,7 @@
 #include "helpers/temp_folder.h"
 #include "pipeline/file_hash.h"
 #include "pipeline/sha256.h"
+#include "records/manifest.h"
 #include "platform/file_sharing.h"
 #include "support/paths.h"
 #include "support/text.h"
@@ -322,6 +323,14 @@ class DeleteObsoleteFilesTest : public VerificationTest {
     install_ = folder_.Child(u"Juego");
     platform::CreateFolder(install_);
   }
+  // The "delete" list as the session has it: read from the document by the manifest reader.
+  std::vector<std::string> DeleteListOf(const std::string& json) {
+    JsonValue root;
+    EXPECT_TRUE(ParseDocument(json.data(), json.size(), &root)) << json;
+    Manifest manifest;
+    BuildManifest(root, install_, &manifest);
+    return manifest.deleted;
+  }
   std::u16string install_;
 };
 
@@ -359,11 +368,10 @@ TEST_F(DeleteObsoleteFilesTest, DeletesUnlistedFilesOnly) {
   json += "]}";
   WriteTestFile(folder_.Child(u"afuera.bin"), "fuera de la carpeta");
   WriteTestFile(install_ + u"\\Data\\doble.bin", "camino con segmento vacío");
-  JsonValue root;
-  ASSERT_TRUE(ParseDocument(json.data(), json.size(), &root));
+  std::vector<std::string> deleted = DeleteListOf(json);
   board_.filesDeleted = 0;
 
-  DeleteObsoleteFiles(root, listed, install_, cache, board_);
+  DeleteObsoleteFiles(deleted, listed, install_, cache, board_);
 
   for (const Case& c : cases) {
     std::u16string local;
@@ -380,9 +388,7 @@ TEST_F(DeleteObsoleteFilesTest, NothingHappensWithoutADeleteArray) {
   WriteTestFile(install_ + u"\\viejo.bin", "x");
   VerificationCache cache = {{"viejo.bin", {1, 1, "d"}}};
   for (const char* json : {"{\"files\":[]}", "{\"files\":[],\"delete\":\"viejo.bin\"}"}) {
-    JsonValue root;
-    ASSERT_TRUE(ParseDocument(json, strlen(json), &root));
-    DeleteObsoleteFiles(root, {}, install_, cache, board_);
+    DeleteObsoleteFiles(DeleteListOf(json), {}, install_, cache, board_);
     EXPECT_TRUE(platform::PathExists(install_ + u"\\viejo.bin")) << json;
     EXPECT_EQ(cache.size(), 1u);
     EXPECT_EQ(board_.filesDeleted, 0);

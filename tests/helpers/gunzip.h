@@ -1,5 +1,7 @@
 // Decodes a whole .gz with the launcher's own decoder and, on top of it, checks the trailer's
 // CRC-32 and length, which the launcher ignores: the tests' judge of what the publisher writes.
+// The trailer is checked with the same GzipTrailer the writer uses; the writer's exact bytes,
+// trailer included, are pinned on their own by PublishGzip.BytesAreTheSameOnEveryTarget.
 #pragma once
 #include <string>
 

@@ -7,7 +7,7 @@
 #include "helpers/temp_folder.h"
 #include "pipeline/sha256.h"
 #include "support/text.h"
-#include "tools/publish/gzip_format.h"
+#include "pipeline/gzip_writer.h"
 
 namespace {
 

@@ -48,7 +48,7 @@ int RunCheckCommand(const std::vector<std::string>& arguments, FILE* out, FILE* 
     return 2;
   }
   JsonValue root;
-  if (!ParseDocument(text.data(), text.size(), &root) || !IsUsableManifestRoot(root)) {
+  if (!ParseManifestDocument(text, &root)) {
     fprintf(err, kManifestDamaged, manifestArg.c_str());
     return 2;
   }

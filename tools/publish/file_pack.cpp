@@ -1,17 +1,13 @@
 #include "tools/publish/file_pack.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "pipeline/gzip_decoder.h"
 #include "pipeline/sha256.h"
 #include "platform/files.h"
-#include "support/format.h"
-#include "support/paths.h"
-#include "support/text.h"
-#include "tools/publish/gzip_format.h"
+#include "tools/publish/atomic_write.h"
 #include "tools/publish/publish_messages.h"
+#include "tools/publish/system_error.h"
 
 namespace {
 
@@ -19,35 +15,24 @@ constexpr size_t kReadBlock = 256 * 1024;
 // Compressed output is collected up to this size before one write.
 constexpr size_t kWriteBlock = 1024 * 1024;
 
-std::string Failure(const char* lead, const std::string& label) {
-  return lead + label + ": " + LastSystemError();
-}
-
 // Writes the pending bytes and empties the buffer.
-bool Flush(platform::OutputFile* file, std::string* pending) {
-  bool ok = file->Write(pending->data(), pending->size());
+bool Flush(ReplacingFile* file, std::string* pending, std::string* error) {
+  bool ok = file->Write(pending->data(), pending->size(), error);
   pending->clear();
   return ok;
 }
 
 }  // namespace
 
-std::string LastSystemError() { return WideToUtf8(WindowsErrorText(platform::LastErrorCode())); }
-
 bool CompressFile(const std::u16string& source, const std::u16string& gzPath, const std::string& label,
                   PackScratch& scratch, FileDigest* out, std::string* error, bool (*stopRequested)()) {
   platform::InputFile input;
   if (!input.Open(source)) {
-    *error = Failure(publish_text::kCannotRead, label);
+    *error = SystemFailure(publish_text::kCannotRead, label);
     return false;
   }
-  std::u16string part = gzPath + kPartSuffix;
-  CreateParentDirectories(part);
-  platform::OutputFile output;
-  if (!output.Create(part)) {
-    *error = Failure(publish_text::kCannotCreate, label + ".gz");
-    return false;
-  }
+  ReplacingFile output(gzPath, label + ".gz");
+  if (!output.Create(error)) return false;
   Sha256& hash = scratch.hash;
   hash.Restart();
   GzipWriter& gzip = scratch.gzip;
@@ -62,7 +47,7 @@ bool CompressFile(const std::u16string& source, const std::u16string& gzPath, co
   for (;;) {
     size_t got = 0;
     if (!input.Read(block.data(), block.size(), &got)) {
-      *error = Failure(publish_text::kCannotRead, label);
+      *error = SystemFailure(publish_text::kCannotRead, label);
       ok = false;
       break;
     }
@@ -80,8 +65,7 @@ bool CompressFile(const std::u16string& source, const std::u16string& gzPath, co
     }
     if (pending.size() >= kWriteBlock) {
       csize += pending.size();
-      if (!Flush(&output, &pending)) {
-        *error = Failure(publish_text::kCannotWrite, label + ".gz");
+      if (!Flush(&output, &pending, error)) {
         ok = false;
         break;
       }
@@ -90,26 +74,12 @@ bool CompressFile(const std::u16string& source, const std::u16string& gzPath, co
   if (ok && !gzip.Finish(&pending)) ok = false;
   if (ok) {
     csize += pending.size();
-    if (!Flush(&output, &pending)) {
-      *error = Failure(publish_text::kCannotWrite, label + ".gz");
-      ok = false;
-    }
-  }
-  if (!output.Close() && ok) {
-    *error = Failure(publish_text::kCannotWrite, label + ".gz");
-    ok = false;
-  }
-  if (ok) {
-    platform::ClearReadOnly(gzPath);
-    if (!platform::MoveReplacing(part, gzPath)) {
-      *error = Failure(publish_text::kCannotReplace, label + ".gz");
-      ok = false;
-    }
+    ok = Flush(&output, &pending, error) && output.Commit(error);
   }
   if (!ok) {
+    // A failure of zlib's own has no system reason to give.
     if (error->empty()) *error = publish_text::kCannotWrite + label + ".gz";
-    platform::DeleteRegularFile(part);
-    return false;
+    return false;  // the temporary goes with output
   }
   out->sha256 = hash.FinishHex();
   out->size = size;
@@ -121,7 +91,7 @@ bool HashFile(const std::u16string& source, const std::string& label, PackScratc
               std::string* error) {
   platform::InputFile input;
   if (!input.Open(source)) {
-    *error = Failure(publish_text::kCannotRead, label);
+    *error = SystemFailure(publish_text::kCannotRead, label);
     return false;
   }
   Sha256& hash = scratch.hash;
@@ -132,7 +102,7 @@ bool HashFile(const std::u16string& source, const std::string& label, PackScratc
   for (;;) {
     size_t got = 0;
     if (!input.Read(block.data(), block.size(), &got)) {
-      *error = Failure(publish_text::kCannotRead, label);
+      *error = SystemFailure(publish_text::kCannotRead, label);
       return false;
     }
     if (got == 0) break;
@@ -142,88 +112,5 @@ bool HashFile(const std::u16string& source, const std::string& label, PackScratc
   out->sha256 = hash.FinishHex();
   out->size = size;
   out->csize = 0;
-  return true;
-}
-
-void ReadGzipFile(const std::u16string& path, GzipContents* out) {
-  *out = GzipContents();
-  if (!platform::PathExists(path)) {
-    out->verdict = GzipVerdict::Missing;
-    return;
-  }
-  platform::InputFile input;
-  if (!input.Open(path)) {
-    out->verdict = GzipVerdict::Unreadable;
-    out->detail = LastSystemError();
-    return;
-  }
-  GzipDecoder decoder;
-  Sha256 hash;
-  GzipTrailerCheck trailerCheck;
-  DecodeOutput decoded;
-  decoded.hash = &hash;
-  decoded.byteLimit = UINT64_MAX;
-  decoded.blockTap = GzipTrailerCheck::Tap;
-  decoded.blockTapContext = &trailerCheck;
-  std::vector<unsigned char> block(kReadBlock);
-  std::string trailer;  // the 8 bytes after the deflate stream
-  GzipVerdict verdict = GzipVerdict::Good;
-  for (;;) {
-    size_t got = 0;
-    if (!input.Read(block.data(), block.size(), &got)) {
-      verdict = GzipVerdict::Unreadable;
-      out->detail = LastSystemError();
-      break;
-    }
-    if (got == 0) break;
-    uint64_t blockStart = out->csize;
-    out->csize += got;
-    if (!decoder.ended()) decoder.Feed(reinterpret_cast<const char*>(block.data()), got, &decoded);
-    if (decoder.failed()) {
-      verdict = decoder.headerDone() ? GzipVerdict::Corrupt : GzipVerdict::BadHeader;
-      break;
-    }
-    if (!decoder.ended()) continue;
-    // The trailer's file offsets that fall in this block, in order.
-    uint64_t trailerEnd = decoder.bytesUsed() + 8;
-    for (uint64_t at = std::max(decoder.bytesUsed() + trailer.size(), blockStart); at < trailerEnd && at < out->csize;
-         ++at) {
-      trailer.push_back((char)block[at - blockStart]);
-    }
-  }
-  // A body that stops before the header or the final deflate block is complete.
-  if (verdict == GzipVerdict::Good && !decoder.ended()) verdict = GzipVerdict::Truncated;
-  if (verdict == GzipVerdict::Good) {
-    out->size = decoded.bytesWritten;
-    out->sha256 = hash.FinishHex();
-    if (trailer.size() < 8 || !trailerCheck.Matches(reinterpret_cast<const unsigned char*>(trailer.data()))) {
-      verdict = GzipVerdict::BadTrailer;
-    }
-  }
-  out->verdict = verdict;
-}
-
-bool WriteFileAtomically(const std::u16string& path, const std::string& text, const std::string& label,
-                         std::string* error) {
-  std::u16string part = path + kPartSuffix;
-  CreateParentDirectories(part);
-  platform::OutputFile output;
-  if (!output.Create(part)) {
-    *error = Failure(publish_text::kCannotCreate, label);
-    return false;
-  }
-  bool written = output.Write(text.data(), text.size());
-  bool closed = output.Close();
-  if (!written || !closed) {
-    *error = Failure(publish_text::kCannotWrite, label);
-    platform::DeleteRegularFile(part);
-    return false;
-  }
-  platform::ClearReadOnly(path);
-  if (!platform::MoveReplacing(part, path)) {
-    *error = Failure(publish_text::kCannotReplace, label);
-    platform::DeleteRegularFile(part);
-    return false;
-  }
   return true;
 }

@@ -1,12 +1,11 @@
-// The per-file work of publishing and checking: one read of a game file that yields its digest
-// and its gzip, and one read of a gzip that yields what it decodes to.
+// The per-file work of publishing: one read of a game file that yields its digest and its gzip.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "pipeline/sha256.h"
-#include "tools/publish/gzip_format.h"
+#include "pipeline/gzip_writer.h"
 
 struct FileDigest {
   std::string sha256;  // lowercase digest text of the plain bytes
@@ -23,8 +22,8 @@ struct PackScratch {
   std::string pending;
 };
 
-// Reads the file once, hashing it and writing its gzip to gzPath through gzPath + kPartSuffix
-// and one rename, so that gzPath is either the old file or the complete new one. The temporary
+// Reads the file once, hashing it and writing its gzip to gzPath through a ReplacingFile
+// (atomic_write.h), so that gzPath is either the old file or the complete new one. The temporary
 // is removed on failure. label names the file in the message. stopRequested, when given, is asked
 // after every block read; once it says true the file is given up, its temporary removed, and the
 // message is publish_text::kInterrupted.
@@ -36,29 +35,3 @@ bool CompressFile(const std::u16string& source, const std::u16string& gzPath, co
 // file.
 bool HashFile(const std::u16string& source, const std::string& label, PackScratch& scratch, FileDigest* out,
               std::string* error);
-
-// Suffix of the temporaries beside the published files. It does not end in ".gz" or ".json", so
-// no game file can be published under that name.
-inline constexpr char16_t kPartSuffix[] = u".crvpart";
-
-enum class GzipVerdict { Good, Missing, Unreadable, BadHeader, Corrupt, Truncated, BadTrailer };
-
-struct GzipContents {
-  GzipVerdict verdict = GzipVerdict::Good;
-  uint64_t csize = 0;  // bytes of the gzip file
-  uint64_t size = 0;   // bytes it decodes to
-  std::string sha256;  // of the decoded bytes; set when the deflate stream ended
-  std::string detail;  // the system's reason for Unreadable
-};
-
-// Decodes a whole gzip file by the launcher's header rules, then checks the trailer. Bytes after
-// the trailer are ignored, as the launcher ignores them.
-void ReadGzipFile(const std::u16string& path, GzipContents* out);
-
-// Writes text to path through path + kPartSuffix and one rename; the temporary is removed on
-// failure. label names the file in the message.
-bool WriteFileAtomically(const std::u16string& path, const std::string& text, const std::string& label,
-                         std::string* error);
-
-// The system's text for the last failed file call, as UTF-8.
-std::string LastSystemError();

@@ -5,7 +5,7 @@
 #include "platform/folders.h"
 #include "support/text.h"
 #include "tools/publish/exclude_pattern.h"
-#include "tools/publish/file_pack.h"
+#include "tools/publish/system_error.h"
 #include "tools/publish/publish_messages.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "tools/publish/release_check.h"
 
 #include <cstdio>
-#include <set>
 
 #include "records/manifest.h"
 #include "pipeline/sha256.h"
@@ -10,7 +9,8 @@
 #include "support/paths.h"
 #include "support/text.h"
 #include "support/whole_file.h"
-#include "tools/publish/file_pack.h"
+#include "tools/publish/atomic_write.h"
+#include "tools/publish/gzip_file_check.h"
 #include "tools/publish/publish_messages.h"
 
 namespace {
@@ -77,33 +77,39 @@ void ListManifest(const std::u16string& folder, std::vector<CheckItem>* items, C
     return;
   }
   JsonValue root;
-  if (!ParseDocument(text.data(), text.size(), &root) || !IsUsableManifestRoot(root)) {
+  if (!ParseManifestDocument(text, &root)) {
     report->problems.push_back({"manifest.json", publish_text::kCheckDamagedManifest});
     return;
   }
-  const JsonValue* files = root.FindMember("files");
-  if (files->kind != JsonKind::Array) return;
-  std::set<std::string> seen;
-  for (const JsonValue& element : files->elements) {
+  text = std::string();
+  // Read as the launcher reads it, with the files folder as the installation: an entry's local
+  // path is then its gzip without the ".gz".
+  Manifest manifest;
+  std::vector<DroppedEntry> dropped;
+  BuildManifest(root, folder + u"\\" + kFilesFolder, &manifest, &dropped);
+  // The problems follow the list's order, the left-out elements among the accepted ones.
+  auto next = dropped.begin();
+  auto listDroppedBefore = [&](size_t kept) {
+    for (; next != dropped.end() && next->keptBefore <= kept; ++next) {
+      bool twice = next->why == ManifestDrop::Duplicate;
+      report->problems.push_back({next->path, twice ? publish_text::kCheckDuplicate : publish_text::kCheckDroppedEntry});
+    }
+  };
+  for (size_t i = 0; i < manifest.entries.size(); ++i) {
+    listDroppedBefore(i);
+    ManifestEntry& entry = manifest.entries[i];
     CheckItem item;
-    item.label = element.GetString("path");
-    item.sha256 = element.GetString("sha256");
-    item.size = element.GetInteger("size");
-    item.csize = element.GetInteger("csize");
-    std::u16string local;
-    if (!ManifestPathToLocal(u"C:", item.label, &local) || item.sha256.size() != kDigestTextLength) {
-      report->problems.push_back({item.label, publish_text::kCheckDroppedEntry});
-      continue;
-    }
-    if (!seen.insert(item.label).second) {
-      report->problems.push_back({item.label, publish_text::kCheckDuplicate});
-      continue;
-    }
+    item.label = std::move(entry.path);
+    item.sha256 = std::move(entry.sha256);
+    item.size = entry.size;
+    item.csize = entry.csize;
+    // Accepted, but a digest in capitals or with other letters never equals the launcher's own.
     if (!IsLowercaseHex(item.sha256)) report->problems.push_back({item.label, publish_text::kCheckNotLowercaseHex});
-    item.gzPath = PublishedGzipPath(folder, item.label);
+    item.gzPath = entry.localPath + u".gz";
     item.gzName = "files/" + item.label + ".gz";
     items->push_back(std::move(item));
   }
+  listDroppedBefore(manifest.entries.size());
 }
 
 // The launcher's own record, when the folder publishes one.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "records/manifest.h"
+#include "support/json.h"
 #include "tools/publish/exclude_pattern.h"
 #include "tools/publish/json_writer.h"
 #include "tools/publish/path_rules.h"
@@ -24,12 +24,12 @@ void AppendMember(std::string* out, const char* key, const std::string& value) {
 
 }  // namespace
 
-std::string ManifestToJson(const ReleaseManifest& manifest) {
+std::string ManifestToJson(const Manifest& manifest) {
   std::string out = "{";
   AppendMember(&out, "version", manifest.version);
   out.append(",\"files\":[\n");
-  for (size_t i = 0; i < manifest.files.size(); ++i) {
-    const ReleaseFile& file = manifest.files[i];
+  for (size_t i = 0; i < manifest.entries.size(); ++i) {
+    const ManifestEntry& file = manifest.entries[i];
     out.push_back('{');
     AppendMember(&out, "path", file.path);
     out.push_back(',');
@@ -38,7 +38,7 @@ std::string ManifestToJson(const ReleaseManifest& manifest) {
     AppendMember(&out, "size", file.size);
     out.push_back(',');
     AppendMember(&out, "csize", file.csize);
-    out.append(i + 1 < manifest.files.size() ? "},\n" : "}\n");
+    out.append(i + 1 < manifest.entries.size() ? "},\n" : "}\n");
   }
   out.append("],\"delete\":[\n");
   for (size_t i = 0; i < manifest.deleted.size(); ++i) {
@@ -62,28 +62,19 @@ std::string LauncherRecordToJson(const LauncherRecord& record) {
   return out;
 }
 
-bool ParseReleaseManifest(const std::string& text, ReleaseManifest* out) {
+bool ReadPreviousRelease(const std::string& text, PreviousRelease* out) {
   JsonValue root;
-  if (!ParseDocument(text.data(), text.size(), &root) || !IsUsableManifestRoot(root)) return false;
-  out->version = ManifestVersion(root);
-  const JsonValue* files = root.FindMember("files");
-  if (files->kind == JsonKind::Array) {
-    for (const JsonValue& element : files->elements) {
-      const JsonValue* path = element.FindMember("path");
-      if (!path || path->kind != JsonKind::String) continue;
-      out->files.push_back({path->text, element.GetString("sha256"), element.GetInteger("size"), element.GetInteger("csize")});
-    }
-  }
-  const JsonValue* deleted = root.FindMember("delete");
-  if (deleted && deleted->kind == JsonKind::Array) {
-    for (const JsonValue& element : deleted->elements) {
-      if (element.kind == JsonKind::String) out->deleted.push_back(element.text);
-    }
+  if (!ParseManifestDocument(text, &root)) return false;
+  std::vector<DroppedEntry> dropped;
+  // The local paths are not used: the published gzip of a path is found by PublishedGzipPath.
+  BuildManifest(root, std::u16string(), &out->manifest, &dropped);
+  for (DroppedEntry& entry : dropped) {
+    if (entry.why != ManifestDrop::NoPath) out->skippedPaths.push_back(std::move(entry.path));
   }
   return true;
 }
 
-std::vector<std::string> RetiredPaths(const ReleaseManifest& previous, const std::vector<std::string>& listedPaths) {
+std::vector<std::string> RetiredPaths(const PreviousRelease& previous, const std::vector<std::string>& listedPaths) {
   std::set<std::string> listed;
   for (const std::string& path : listedPaths) listed.insert(FoldCase(path));
   std::set<std::string> retired;
@@ -92,7 +83,8 @@ std::vector<std::string> RetiredPaths(const ReleaseManifest& previous, const std
   auto retire = [&](const std::string& path) {
     if (!listed.count(FoldCase(path)) && !IsLauncherWorkFile(path)) retired.insert(path);
   };
-  for (const ReleaseFile& file : previous.files) retire(file.path);
-  for (const std::string& path : previous.deleted) retire(path);
+  for (const ManifestEntry& entry : previous.manifest.entries) retire(entry.path);
+  for (const std::string& path : previous.skippedPaths) retire(path);
+  for (const std::string& path : previous.manifest.deleted) retire(path);
   return std::vector<std::string>(retired.begin(), retired.end());
 }

@@ -1,24 +1,12 @@
-// "manifest.json" and "launcher/legacy.json" as the publisher writes and re-reads them.
+// "manifest.json" and "launcher/legacy.json" as the publisher writes them, and the previous
+// release's manifest as it reads it back. The manifest is the launcher's own record
+// (records/manifest.h), read by the launcher's reader.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "support/json.h"
-
-struct ReleaseFile {
-  std::string path;
-  std::string sha256;
-  int64_t size = 0;
-  int64_t csize = 0;
-};
-
-struct ReleaseManifest {
-  int64_t version = 0;
-  std::vector<ReleaseFile> files;
-  std::vector<std::string> deleted;  // the "delete" list
-};
+#include "records/manifest.h"
 
 struct LauncherRecord {
   int64_t version = 0;
@@ -27,17 +15,26 @@ struct LauncherRecord {
   std::string file;  // name below "launcher/", without ".gz"
 };
 
-// One "files" entry per line, so that two releases compare well with a text diff.
-std::string ManifestToJson(const ReleaseManifest& manifest);
+// One "files" entry per line, so that two releases compare well with a text diff. Writes the
+// version, each entry's path, sha256, size and csize, and the "delete" list.
+std::string ManifestToJson(const Manifest& manifest);
 std::string LauncherRecordToJson(const LauncherRecord& record);
 
-// The manifest of the previous release in the same folder. Elements without a string "path" are
-// skipped. False when the text is not a manifest the launcher would accept.
-bool ParseReleaseManifest(const std::string& text, ReleaseManifest* out);
+// The manifest of the previous release in the same folder, as the launcher reads it, and the
+// paths of the "files" elements the launcher leaves out (elements without a text "path" aside):
+// a player may still hold such a file from a release before that one.
+struct PreviousRelease {
+  Manifest manifest;
+  std::vector<std::string> skippedPaths;
+};
 
-// What the new release retires: the previous release's files and "delete" entries that the new
-// one does not list, sorted and without repeats, so that a player who skipped releases still
-// loses every retired file. A path that differs from a listed one only in letter case is left
-// out: on Windows it names the listed file, which the launcher would otherwise delete and fetch
-// again in every session. The launcher's own working files (IsLauncherWorkFile) are never retired.
-std::vector<std::string> RetiredPaths(const ReleaseManifest& previous, const std::vector<std::string>& listedPaths);
+// False when the text is not a manifest the launcher would accept.
+bool ReadPreviousRelease(const std::string& text, PreviousRelease* out);
+
+// What the new release retires: the previous release's files (those the launcher skips too) and
+// "delete" entries that the new one does not list, sorted and without repeats, so that a player
+// who skipped releases still loses every retired file. A path that differs from a listed one only
+// in letter case is left out: on Windows it names the listed file, which the launcher would
+// otherwise delete and fetch again in every session. The launcher's own working files
+// (IsLauncherWorkFile) are never retired.
+std::vector<std::string> RetiredPaths(const PreviousRelease& previous, const std::vector<std::string>& listedPaths);

@@ -9,6 +9,7 @@
 #include "support/paths.h"
 #include "support/text.h"
 #include "support/whole_file.h"
+#include "tools/publish/atomic_write.h"
 #include "tools/publish/file_pack.h"
 #include "tools/publish/game_scan.h"
 #include "tools/publish/publish_messages.h"
@@ -35,19 +36,19 @@ std::u16string FileName(const std::u16string& path) {
 }
 
 // The previous release's entries by path, to decide what can be kept.
-std::map<std::string, const ReleaseFile*> IndexByPath(const ReleaseManifest& manifest) {
-  std::map<std::string, const ReleaseFile*> index;
-  for (const ReleaseFile& file : manifest.files) index.emplace(file.path, &file);
+std::map<std::string, const ManifestEntry*> IndexByPath(const Manifest& manifest) {
+  std::map<std::string, const ManifestEntry*> index;
+  for (const ManifestEntry& entry : manifest.entries) index.emplace(entry.path, &entry);
   return index;
 }
 
-bool CanReuse(const ReleaseFile* previous, const GameFile& file, const std::u16string& gzPath) {
+bool CanReuse(const ManifestEntry* previous, const GameFile& file, const std::u16string& gzPath) {
   if (!previous || previous->size != (int64_t)file.size || previous->csize <= 0) return false;
   platform::PathInfo info;
   return platform::GetPathInfo(gzPath, &info) && !info.isDirectory && info.size == (uint64_t)previous->csize;
 }
 
-void PublishOne(const GameFile& file, const ReleaseFile* previous, const std::u16string& gzPath, PackScratch& scratch,
+void PublishOne(const GameFile& file, const ManifestEntry* previous, const std::u16string& gzPath, PackScratch& scratch,
                 bool (*stopRequested)(), FileResult* result) {
   if (CanReuse(previous, file, gzPath)) {
     if (!HashFile(file.localPath, file.path, scratch, &result->digest, &result->error)) return;
@@ -81,7 +82,7 @@ bool PrepareLauncher(const std::u16string& file, const std::u16string& given, st
   return true;
 }
 
-bool ReadPrevious(const std::u16string& path, ReleaseManifest* previous, PublishReport* report) {
+bool ReadPrevious(const std::u16string& path, PreviousRelease* previous, PublishReport* report) {
   std::string text;
   std::string error;
   int read = ReadWholeFile(path, &text, &error);
@@ -89,7 +90,7 @@ bool ReadPrevious(const std::u16string& path, ReleaseManifest* previous, Publish
     report->error = publish_text::kCannotRead + WideToUtf8(path) + ": " + error;
     return false;
   }
-  if (read == 1 && !ParseReleaseManifest(text, previous)) {
+  if (read == 1 && !ReadPreviousRelease(text, previous)) {
     report->error = WideToUtf8(path) + publish_text::kDamagedPrevious;
     return false;
   }
@@ -147,19 +148,20 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
                      [](const PathProblem& a, const PathProblem& b) { return a.path < b.path; });
     return false;
   }
-  ReleaseManifest previous;
+  PreviousRelease previous;
   std::u16string manifestPath = out + u"\\" + kManifestName;
   if (!ReadPrevious(manifestPath, &previous, report)) return false;
   // A release that goes back, or repeats a number, hides which one players have; only on purpose.
-  if (!report->firstRelease && options.version <= previous.version && !options.force) {
+  if (!report->firstRelease && options.version <= previous.manifest.version && !options.force) {
     char text[320];
-    snprintf(text, sizeof text, publish_text::kVersionNotGrowing, (long long)options.version, (long long)previous.version);
+    snprintf(text, sizeof text, publish_text::kVersionNotGrowing, (long long)options.version,
+             (long long)previous.manifest.version);
     report->error = text;
     return false;
   }
 
   // Every gzip goes into place before the documents that name it.
-  std::map<std::string, const ReleaseFile*> before = IndexByPath(previous);
+  std::map<std::string, const ManifestEntry*> before = IndexByPath(previous.manifest);
   std::vector<FileResult> results(files.size());
   JobProgress counters;
   counters.filesTotal = files.size();
@@ -186,15 +188,20 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
   }
   // Every file given up has removed its temporary; the documents are not written.
   if (Stopped(options, report)) return false;
-  ReleaseManifest manifest;
-  manifest.version = options.version;
+  Manifest manifest;
+  // The command line allows no version beyond 32 signed bits, the launcher's width.
+  manifest.version = (int32_t)options.version;
   for (size_t i = 0; i < files.size(); ++i) {
     const FileResult& result = results[i];
     if (!result.error.empty()) {
       report->failures.push_back(result.error);
       continue;
     }
-    manifest.files.push_back({files[i].path, result.digest.sha256, (int64_t)result.digest.size, (int64_t)result.digest.csize});
+    ManifestEntry& entry = manifest.entries.emplace_back();
+    entry.path = files[i].path;
+    entry.sha256 = result.digest.sha256;
+    entry.size = (int64_t)result.digest.size;
+    entry.csize = (int64_t)result.digest.csize;
     ++(result.reused ? report->reused : report->compressed);
     report->bytes += result.digest.size;
   }
@@ -225,7 +232,7 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
     report->failures.push_back(error);
     return false;
   }
-  report->files = manifest.files.size();
+  report->files = manifest.entries.size();
   report->retired = manifest.deleted.size();
   return true;
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/files.h"
-#include "tools/publish/file_pack.h"
+#include "tools/publish/system_error.h"
 #include "tools/publish/publish_messages.h"
 
 namespace {
