@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "shell/folder_check.h"
 #include "support/text.h"
+#include "tools/cli/cli_messages.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(UpdateCommand, CommandLine) {
   for (const Case& c : cases) {
     CapturedOutput streams;
     EXPECT_EQ(RunUpdateCommand(c.arguments, {}, streams.out(), streams.err()), c.code) << c.arguments[0];
-    EXPECT_EQ(c.usageOnOut ? streams.OutText() : streams.ErrText(), kUpdateUsage);
+    EXPECT_EQ(c.usageOnOut ? streams.OutText() : streams.ErrText(), cli_text::kUpdateUsage);
   }
 }
 
@@ -155,7 +156,7 @@ TEST_F(UpdateConsoleTest, ExitCodesAndWhatIsShown) {
     CapturedOutput streams;
     std::string silent = "http://127.0.0.1:" + std::to_string(servers_.silent) + "/";
     EXPECT_EQ(RunUpdateSessionOnConsole(Params(silent), Always, streams.out(), streams.err()), kUpdateInterrupted);
-    EXPECT_EQ(board_.cancelRequested.load(), 1);
+    EXPECT_TRUE(board_.cancelRequested.load());
   }
   platform::RemoveTree(published);
 }

@@ -8,7 +8,7 @@
 #include "helpers/temp_folder.h"
 #include "support/log.h"
 #include "support/text.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 namespace {
 

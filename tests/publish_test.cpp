@@ -237,7 +237,9 @@ TEST_F(PublishTest, RefusesFoldersThatCannotMakeARelease) {
   WriteTestFile(Out() + u"\\manifest.json", "{\"files\":[");
   PublishReport damaged = Publish(2);
   EXPECT_FALSE(published_);
-  EXPECT_NE(damaged.error.find(publish_text::kDamagedPrevious), std::string::npos);
+  EXPECT_EQ(damaged.error, WideToUtf8(Out()) +
+                               "\\manifest.json está dañado; movelo a otro lado o arreglalo antes de publicar, porque de "
+                               "él sale la lista de archivos a borrar.");
   EXPECT_FALSE(platform::PathExists(Out() + u"\\files"));
 }
 
@@ -276,7 +278,7 @@ TEST_F(PublishTest, RefusesAFileWhoseGzipWouldBeAFolder) {
   EXPECT_FALSE(published_);
   ASSERT_EQ(report.refused.size(), 1u);
   EXPECT_EQ(report.refused[0].path, "Data/x");
-  EXPECT_EQ(report.refused[0].reason, std::string(publish_text::kGzFolderClash) + "Data/x.gz/");
+  EXPECT_EQ(report.refused[0].reason, "su .gz en el servidor tendría el nombre de la carpeta Data/x.gz/");
   EXPECT_FALSE(platform::PathExists(Out()));
 }
 
@@ -401,9 +403,8 @@ TEST_F(PublishTest, TheVersionMustGrowUnlessForced) {
     EXPECT_EQ(report.firstRelease, step.first);
     if (step.published) listed = step.version;
     if (!step.published) {
-      char expected[320];
-      snprintf(expected, sizeof expected, publish_text::kVersionNotGrowing, (long long)step.version, (long long)listed);
-      EXPECT_EQ(report.error, expected);
+      EXPECT_EQ(report.error, "La versión " + std::to_string(step.version) + " no es mayor que la ya publicada en --out (" +
+                                  std::to_string(listed) + "). Usá una versión mayor, o --force para publicarla igual.");
     }
     JsonValue root;
     EXPECT_EQ(ReadBack(&root).version, listed);
@@ -450,7 +451,7 @@ TEST_F(PublishTest, TheLauncherMustBeAWindowsProgramWithAWindow) {
     PublishReport report = Publish(version, options);
     EXPECT_EQ(published_, c.problem == nullptr) << report.error;
     if (c.problem) {
-      EXPECT_EQ(report.error, std::string(publish_text::kBadLauncherFile) + WideToUtf8(launcher) + ": " + c.problem);
+      EXPECT_EQ(report.error, "El archivo de --launcher no sirve como launcher: " + WideToUtf8(launcher) + ": " + c.problem);
       EXPECT_FALSE(platform::PathExists(Out()));
     } else {
       ++version;
@@ -532,7 +533,7 @@ TEST_F(PublishTest, ALinkToAFileOutsideTheGameIsRefused) {
   ASSERT_TRUE(platform::FinalPath(secret, &target));
   ASSERT_EQ(report.refused.size(), 1u);
   EXPECT_EQ(report.refused[0].path, "Data/clave.txt");
-  EXPECT_EQ(report.refused[0].reason, publish_text::kLinkOutside + WideToUtf8(target));
+  EXPECT_EQ(report.refused[0].reason, "es un enlace a un archivo fuera de la carpeta del juego: " + WideToUtf8(target));
   EXPECT_FALSE(platform::PathExists(Out()));
 
   // The link inside is published with the bytes it leads to.

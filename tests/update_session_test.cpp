@@ -28,7 +28,7 @@
 #include "support/log.h"
 #include "support/paths.h"
 #include "support/text.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 #include "tools/publish/release_publish.h"
 
 namespace {
@@ -424,7 +424,7 @@ TEST_F(UpdateSessionTest, TheWaitForASessionHasABound) {
   UpdateSessionParams params = Params("http://127.0.0.1:" + std::to_string(servers_.silent) + "/");
   params.readTimeoutMs = 3000;
   StartUpdateSessionWith(params);
-  board_.cancelRequested.store(1);  // the window closes; nothing arrives to be refused
+  board_.cancelRequested.store(true);  // the window closes; nothing arrives to be refused
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(WaitForUpdateSession(300));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
@@ -473,7 +473,7 @@ TEST_F(UpdateSessionTest, ACancelDuringVerificationSavesNoCache) {
 
   StartUpdateSessionWith(Params(NginxUrl()));
   ASSERT_TRUE(AwaitPhase(board_, UpdatePhase::Verifying)) << Error();
-  board_.cancelRequested.store(1);
+  board_.cancelRequested.store(true);
   ASSERT_TRUE(WaitForUpdateSession(4000));
   EXPECT_EQ(board_.phase.load(), UpdatePhase::Verifying);
   EXPECT_LT(board_.filesDone.load(), 8);
@@ -491,7 +491,7 @@ TEST_F(UpdateSessionTest, ACancelDuringDownloadsSavesTheCacheAsUnfinished) {
   ASSERT_TRUE(AwaitPhase(board_, UpdatePhase::Downloading)) << Error();
   while (board_.bytesDone.load() == 0 && !WaitForUpdateSession(1)) {
   }
-  board_.cancelRequested.store(1);
+  board_.cancelRequested.store(true);
   ASSERT_TRUE(WaitForUpdateSession(4000));
   EXPECT_EQ(board_.phase.load(), UpdatePhase::Downloading);
   EXPECT_EQ(GetError(board_), u"");

@@ -8,8 +8,6 @@
 
 #include "records/session_params.h"
 
-inline constexpr char kUpdateUsage[] = "uso: corvane update [--dir CARPETA] [--yes]\n";
-
 inline constexpr int kUpdateUpToDate = 0;
 inline constexpr int kUpdateFailed = 1;
 inline constexpr int kUpdateUsageError = 2;

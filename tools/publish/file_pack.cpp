@@ -19,9 +19,7 @@ constexpr size_t kReadBlock = 256 * 1024;
 // Compressed output is collected up to this size before one write.
 constexpr size_t kWriteBlock = 1024 * 1024;
 
-std::string Failure(const char* lead, const std::string& label) {
-  return lead + label + ": " + LastSystemError();
-}
+std::string Failure(const char* form, const std::string& label) { return FormatText(form, label, LastSystemError()); }
 
 // Writes the pending bytes and empties the buffer.
 bool Flush(platform::OutputFile* file, std::string* pending) {
@@ -32,7 +30,7 @@ bool Flush(platform::OutputFile* file, std::string* pending) {
 
 }  // namespace
 
-std::string LastSystemError() { return WideToUtf8(WindowsErrorText(platform::LastErrorCode())); }
+std::string LastSystemError() { return WideToUtf8(SystemErrorText(platform::LastErrorCode())); }
 
 bool CompressFile(const std::u16string& source, const std::u16string& gzPath, const std::string& label,
                   PackScratch& scratch, FileDigest* out, std::string* error, bool (*stopRequested)()) {
@@ -107,7 +105,7 @@ bool CompressFile(const std::u16string& source, const std::u16string& gzPath, co
     }
   }
   if (!ok) {
-    if (error->empty()) *error = publish_text::kCannotWrite + label + ".gz";
+    if (error->empty()) *error = FormatText(publish_text::kCannotWriteNoReason, label + ".gz");
     platform::DeleteRegularFile(part);
     return false;
   }
