@@ -311,6 +311,13 @@ TEST_F(PublishTest, CheckFindsEveryDamagedFile) {
 
   CapturedOutput output;
   EXPECT_EQ(RunPublishCommand({"--check", WideToUtf8(Out())}, output.out(), output.err(), false), kExitFailed);
+  EXPECT_NE(output.ErrText().find("  missing.bin: falta files/missing.bin.gz\n"), std::string::npos) << output.ErrText();
+  EXPECT_NE(output.ErrText().find("  wrong_size.bin: descomprime a 1000 bytes y la lista dice 1001\n"),
+            std::string::npos)
+      << output.ErrText();
+  const std::string summary = output.OutText();
+  EXPECT_EQ(summary.rfind("Revisados ", 0), 0u) << summary;
+  EXPECT_EQ(summary.substr(summary.find(" archivos: ")), " archivos: 3 problemas.\n") << summary;
 }
 
 TEST_F(PublishTest, LauncherRecordIsWhatTheSelfUpdateReads) {
@@ -424,6 +431,13 @@ TEST_F(PublishTest, TheVersionMustGrowUnlessForced) {
   arguments.push_back("--force");
   CapturedOutput forced;
   EXPECT_EQ(RunPublishCommand(arguments, forced.out(), forced.err(), false), kExitDone) << forced.ErrText();
+  // "manifest v1: N archivos, X.Y MB (N comprimidos, N reutilizados), N para borrar"
+  const std::string summary = forced.OutText();
+  EXPECT_EQ(summary.rfind("manifest v1: ", 0), 0u) << summary;
+  size_t megabytes = summary.find(" MB (");
+  ASSERT_NE(megabytes, std::string::npos) << summary;
+  EXPECT_EQ(summary[megabytes - 2], '.') << summary;
+  EXPECT_NE(summary.find(" reutilizados), 0 para borrar\n", megabytes), std::string::npos) << summary;
 }
 
 // Players' launchers would download whatever --launcher names and start it in their own place.

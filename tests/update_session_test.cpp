@@ -295,7 +295,7 @@ TEST_F(UpdateSessionTest, AnEntryWindowsCannotHoldIsLeftOutAndTheRestInstalled) 
   for (const auto& [path, local] : tree) {
     EXPECT_TRUE(files_.count(path) || path.compare(0, 10, ".launcher/") == 0) << path;
   }
-  EXPECT_NE(Log().find(U8(kLogUnusablePath) + odd + "\r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("manifest: ruta que no se puede instalar, se omite: " + odd + "\r\n"), std::string::npos) << Log();
   EXPECT_NE(Log().find("manifest v2, 3 archivos\r\n"), std::string::npos) << Log();
 }
 

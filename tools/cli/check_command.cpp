@@ -19,7 +19,7 @@ int RunCheckCommand(const std::vector<std::string>& arguments, FILE* out, FILE* 
   }
   if (arguments.size() != 4 || manifestArg.empty() || folderArg.empty()) {
     fputs(cli_text::kCheckUsage, err);
-    return 2;
+    return kExitUsage;
   }
 
   std::u16string manifestPath = platform::AbsolutePath(Utf8ToWide(manifestArg));
@@ -28,16 +28,16 @@ int RunCheckCommand(const std::vector<std::string>& arguments, FILE* out, FILE* 
   int read = ReadSmallFile(manifestPath, &text, &reason);
   if (read == 0) {
     fputs(FormatText(cli_text::kManifestMissing, manifestArg).c_str(), err);
-    return 2;
+    return kExitUsage;
   }
   if (read != 1) {
     fputs(FormatText(cli_text::kManifestUnreadable, manifestArg, reason).c_str(), err);
-    return 2;
+    return kExitUsage;
   }
   JsonValue root;
   if (!ParseDocument(text.data(), text.size(), &root) || !IsUsableManifestRoot(root)) {
     fputs(FormatText(cli_text::kManifestDamaged, manifestArg).c_str(), err);
-    return 2;
+    return kExitUsage;
   }
   text = std::string();
 
@@ -58,11 +58,11 @@ int RunCheckCommand(const std::vector<std::string>& arguments, FILE* out, FILE* 
   }
   if (result.toDownload.empty()) {
     fputs(cli_text::kAllCorrect, out);
-    return 0;
+    return kExitDone;
   }
   fputs(FormatText(cli_text::kWouldDownload, result.toDownload.size(), FormatTransferSize((int64_t)result.csizeSum),
                    FormatTransferSize((int64_t)result.sizeSum))
             .c_str(),
         out);
-  return 1;
+  return kExitFailed;
 }

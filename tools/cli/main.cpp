@@ -16,11 +16,11 @@ int main(int argc, char** argv) {
   if (!arguments.empty()) arguments.erase(arguments.begin());
   if (command == "--help" && arguments.empty()) {
     fputs(cli_text::kUsage, stdout);
-    return 0;
+    return kExitDone;
   }
   if (command == "--version" && arguments.empty()) {
     fputs(VersionText("corvane").c_str(), stdout);
-    return 0;
+    return kExitDone;
   }
   if (command == "check") return RunCheckCommand(arguments, stdout, stderr);
   if (command == "update") {
@@ -34,5 +34,5 @@ int main(int argc, char** argv) {
     return code;
   }
   fputs(cli_text::kUsage, stderr);
-  return 2;
+  return kExitUsage;
 }

@@ -47,20 +47,20 @@ int RunUpdateSessionOnConsole(const UpdateSessionParams& params, bool (*stopRequ
       board.cancelRequested.store(true);
       WaitForUpdateSession(kStopWaitMs);
       progress.Finish();
-      return kUpdateInterrupted;
+      return kExitInterrupted;
     }
     BoardSnapshot snapshot = TakeSnapshot(board, !ended);
     WindowView view = DecideWindowView(snapshot, sampler, TickNow());
     progress.Show(snapshot.phase, StatusOrError(board, snapshot.phase), view);
     if (!ended) continue;
     progress.Finish();
-    if (snapshot.phase == UpdatePhase::UpToDate) return kUpdateUpToDate;
+    if (snapshot.phase == UpdatePhase::UpToDate) return kExitDone;
     if (snapshot.phase == UpdatePhase::Failed) {
       fprintf(err, "%s\n", WideToUtf8(GetError(board)).c_str());
     } else {
       fputs(cli_text::kNotFinished, err);
     }
-    return kUpdateFailed;
+    return kExitFailed;
   }
 }
 
@@ -82,7 +82,7 @@ bool MayUpdateFolder(const std::u16string& folder, bool yes, ConsoleInput input,
 int RunUpdateCommand(const std::vector<std::string>& arguments, ConsoleInput input, FILE* out, FILE* err) {
   if (arguments.size() == 1 && arguments[0] == "--help") {
     fputs(cli_text::kUpdateUsage, out);
-    return kUpdateUpToDate;
+    return kExitDone;
   }
   std::string folder = ".";
   bool haveFolder = false;
@@ -100,10 +100,10 @@ int RunUpdateCommand(const std::vector<std::string>& arguments, ConsoleInput inp
   }
   if (!understood) {
     fputs(cli_text::kUpdateUsage, err);
-    return kUpdateUsageError;
+    return kExitUsage;
   }
   std::u16string installDir = platform::AbsolutePath(Utf8ToWide(folder));
-  if (!MayUpdateFolder(installDir, yes, input, err)) return kUpdateFailed;
+  if (!MayUpdateFolder(installDir, yes, input, err)) return kExitFailed;
   // No launcher path: this program never replaces itself with the published launcher.
   UpdateSessionParams params = DefaultSessionParams(installDir, u"");
   platform::WatchInterrupts();
