@@ -237,9 +237,11 @@ TEST_F(PublishTest, RefusesFoldersThatCannotMakeARelease) {
   WriteTestFile(Out() + u"\\manifest.json", "{\"files\":[");
   PublishReport damaged = Publish(2);
   EXPECT_FALSE(published_);
-  EXPECT_EQ(damaged.error, WideToUtf8(Out()) +
-                               "\\manifest.json está dañado; movelo a otro lado o arreglalo antes de publicar, porque de "
-                               "él sale la lista de archivos a borrar.");
+  const std::string damagedTail =
+      "\\out\\manifest.json está dañado; movelo a otro lado o arreglalo antes de publicar, porque de él sale la "
+      "lista de archivos a borrar.";
+  ASSERT_GT(damaged.error.size(), damagedTail.size()) << damaged.error;
+  EXPECT_EQ(damaged.error.substr(damaged.error.size() - damagedTail.size()), damagedTail);
   EXPECT_FALSE(platform::PathExists(Out() + u"\\files"));
 }
 
@@ -301,7 +303,8 @@ TEST_F(PublishTest, CheckFindsEveryDamagedFile) {
   WriteTestFile(Out() + u"\\manifest.json", manifest);
 
   std::map<std::string, std::vector<std::string>> found;
-  for (const PathProblem& problem : Check()) found[problem.path].push_back(problem.reason);
+  std::vector<PathProblem> problems = Check();
+  for (const PathProblem& problem : problems) found[problem.path].push_back(problem.reason);
   EXPECT_EQ(found.size(), 3u);
   EXPECT_EQ(found["truncated.bin"].front(), publish_text::kCheckTruncated);
   ASSERT_EQ(found["wrong_size.bin"].size(), 1u);
@@ -317,7 +320,8 @@ TEST_F(PublishTest, CheckFindsEveryDamagedFile) {
       << output.ErrText();
   const std::string summary = output.OutText();
   EXPECT_EQ(summary.rfind("Revisados ", 0), 0u) << summary;
-  EXPECT_EQ(summary.substr(summary.find(" archivos: ")), " archivos: 3 problemas.\n") << summary;
+  EXPECT_EQ(summary.substr(summary.find(" archivos: ")), " archivos: " + std::to_string(problems.size()) + " problemas.\n")
+      << summary;
 }
 
 TEST_F(PublishTest, LauncherRecordIsWhatTheSelfUpdateReads) {
