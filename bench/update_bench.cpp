@@ -10,7 +10,7 @@
 #include "engine/update_session.h"
 #include "platform/folders.h"
 #include "support/text.h"
-#include "support/whole_file.h"
+#include "support/read_small_file.h"
 #include "tools/cli/update_command.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string der, reason;
-  if (ReadWholeFile(platform::AbsolutePath(Utf8ToWide(argv[4])), &der, &reason) != 1) {
+  if (ReadSmallFile(platform::AbsolutePath(Utf8ToWide(argv[4])), &der, &reason) != 1) {
     fprintf(stderr, "no se pudo leer %s\n", argv[4]);
     return 2;
   }

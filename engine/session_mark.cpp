@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "support/whole_file.h"
-#include "support/work_files.h"
+#include "support/read_small_file.h"
+#include "support/work_folder.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ Mark ReadMark(const std::u16string& installDir) {
   mark.kind = MarkKind::Unreadable;
   std::string text;
   std::string error;
-  if (ReadWholeFile(MarkPath(installDir), &text, &error) != 1) return mark;
+  if (ReadSmallFile(MarkPath(installDir), &text, &error) != 1) return mark;
   std::vector<std::string> fields = Words(text, 5);
   uint64_t numbers[3] = {};
   for (size_t i = 1; i < fields.size() && i <= 3; ++i) {

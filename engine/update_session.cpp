@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -14,20 +13,23 @@
 #include "engine/verification.h"
 #include "records/verification_cache.h"
 #include "pipeline/download_worker.h"
+#include "pipeline/file_fetch.h"
 #include "pipeline/self_update.h"
 #include "platform/file_lock.h"
-#include "support/body_sink.h"
+#include "support/document_cap.h"
 #include "support/format.h"
 #include "support/json.h"
 #include "support/launcher_version.h"
 #include "support/log.h"
+#include "support/outcome.h"
+#include "support/product_name.h"
 #include "support/text.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 namespace {
 
-// The value with its terminating zero must fit this buffer, or the built-in default is used.
-constexpr size_t kBaseUrlBufferBytes = 512;
+// A longer CORVANE_UPDATE_URL is not taken; the built-in default is used instead.
+constexpr size_t kMaxBaseUrlLength = 511;
 // Free space kept beyond the installed size of the files to download.
 constexpr uint64_t kFreeSpaceHeadroom = 209715200;  // 200 MiB
 constexpr size_t kMaxDownloadWorkers = 16;
@@ -43,7 +45,7 @@ struct ManifestFetch {
 bool ManifestSink(void* context, const char* data, size_t length) {
   auto* fetch = static_cast<ManifestFetch*>(context);
   if (CancelRequested(*fetch->board)) return false;
-  return AppendBodyCapped(&fetch->body, data, length);
+  return AppendWithinDocumentCap(&fetch->body, data, length);
 }
 
 bool FolderIsWritable(const std::u16string& workFolder) {
@@ -53,12 +55,6 @@ bool FolderIsWritable(const std::u16string& workFolder) {
   file.Close();
   platform::DeleteRegularFile(probe);
   return true;
-}
-
-std::u16string ServerAnswered(int status) {
-  char text[64];
-  snprintf(text, sizeof text, kServerAnswered, status);
-  return Utf8ToWide(text);
 }
 
 size_t ListedFileCount(const JsonValue& root) {
@@ -98,7 +94,7 @@ std::string SessionBaseUrl() {
   const char* value = std::getenv("CORVANE_UPDATE_URL");
   if (value) {
     size_t length = strlen(value);
-    if (length >= 1 && length + 1 <= kBaseUrlBufferBytes) return value;
+    if (length >= 1 && length <= kMaxBaseUrlLength) return value;
   }
   return CORVANE_DEFAULT_BASE_URL;
 }
@@ -112,14 +108,14 @@ UpdateSessionParams DefaultSessionParams(const std::u16string& installDir, const
   return params;
 }
 
-int32_t RunUpdateSession(UpdateSessionParams& params) {
+void RunUpdateSession(UpdateSessionParams& params) {
   StatusBoard& board = *params.board;
   const std::u16string& installDir = params.installDir;
 
   ParsedUrl url;
   if (!url.Parse(params.baseUrl)) {
     ReportError(board, kErrorBadUrl);
-    return 0;
+    return;
   }
   // An existing folder is the usual case; a folder that cannot be made fails the write check.
   platform::CreateFolder(WorkFolderPath(installDir));
@@ -130,22 +126,21 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
   platform::ExclusiveFileLock folderLock;
   if (folderLock.Take(WorkFilePath(installDir, kSessionLockName)) == platform::LockResult::HeldElsewhere) {
     ReportError(board, kErrorSessionInProgress);
-    return 0;
+    return;
   }
   if (!FolderIsWritable(WorkFolderPath(installDir))) {
-    ReportError(board, std::u16string(kErrorNotWritable) + installDir + std::u16string(kErrorNotWritableAdvice));
-    return 0;
+    ReportError(board, FormatText(kErrorNotWritable, installDir, kProductName));
+    return;
   }
   LogOpen(installDir);
-  LogLine(std::u16string(kLogStart) + FormatInteger(LauncherVersion) + std::u16string(kLogFolder) + installDir +
-          std::u16string(kLogUrl) + Utf8ToWide(params.baseUrl));
+  LogLine(FormatText(kLogSessionStart, LauncherVersion, installDir, params.baseUrl));
 
   SetPhase(board, UpdatePhase::Connecting);
   SetStatus(board, kStatusContactingServer);
   HttpsConnection connection(params.anchors, params.readTimeoutMs, params.speedFloor);
   if (!params.launcherPath.empty() && CheckSelfUpdate(connection, url, params)) {
     SetPhase(board, UpdatePhase::Restarting);
-    return 0;
+    return;
   }
   SetPhase(board, UpdatePhase::Connecting);
   SetStatus(board, kStatusLookingForUpdates);
@@ -156,38 +151,36 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
     fetch.board = &board;
     std::string error;
     int status = connection.Get(url, "manifest.json", ManifestSink, &fetch, &error);
-    if (status == -2) {
-      if (CancelRequested(board)) return 0;
+    if (status == kOutcomeStopped) {
+      if (CancelRequested(board)) return;
       // Only the document cap refuses otherwise; said aloud rather than left in Connecting.
-      ReportError(board, std::u16string(kErrorManifestFetch) + std::u16string(kManifestTooLarge));
-      return 0;
+      ReportError(board, FormatText(kErrorManifestFetch, kManifestTooLarge));
+      return;
     }
     if (status < 0) {
-      ReportError(board, std::u16string(kErrorManifestFetch) + Utf8ToWide(error));
-      return 0;
+      ReportError(board, FormatText(kErrorManifestFetch, error));
+      return;
     }
     if (status != 200) {
-      ReportError(board, std::u16string(kErrorManifestFetch) + ServerAnswered(status));
-      return 0;
+      ReportError(board, FormatText(kErrorManifestFetch, ServerAnsweredText(status)));
+      return;
     }
     // The text grew by doubling; its spare room would sit beside the whole tree while it is built.
     fetch.body.shrink_to_fit();
     if (!ParseManifestDocument(fetch.body, &root)) {
       ReportError(board, kErrorManifestDamaged);
-      return 0;
+      return;
     }
   }  // the manifest text is released here; the tree is all that is needed
 
   int32_t version = ManifestVersion(root);
-  LogLine(std::u16string(kLogManifest) + FormatInteger(version) + u", " +
-          FormatInteger((int64_t)ListedFileCount(root)) + std::u16string(kLogManifestFiles));
+  LogLine(FormatText(kLogManifest, version, ListedFileCount(root)));
 
   VerificationCache cache;
   LoadCache(installDir, &cache);
   MarkDoubt doubt = MarkDoubt::None;
   if (size_t forgotten = SettleSessionMark(installDir, params.bootClock(), &cache, &doubt); forgotten > 0) {
-    LogLine(std::u16string(doubt == MarkDoubt::EndUnconfirmed ? kLogEndUnconfirmed : kLogUnfinished) +
-            FormatInteger((int64_t)forgotten));
+    LogLine(FormatText(doubt == MarkDoubt::EndUnconfirmed ? kLogEndUnconfirmed : kLogUnfinished, forgotten));
   }
   Manifest manifest;
   BuildManifest(root, installDir, &manifest);
@@ -198,20 +191,17 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
   manifest.listedPaths.clear();
 
   VerificationResult verified = VerifyInstallation(std::move(manifest.entries), cache, board);
-  if (verified.cancelled) return 0;
-  LogLine(std::u16string(kLogVerified) + FormatInteger((int64_t)verified.toDownload.size()) +
-          std::u16string(kLogVerifiedMegabytes) + FormatInteger((int64_t)(verified.csizeSum / kBytesPerMegabyte)) +
-          std::u16string(kLogVerifiedDeleted) + FormatInteger(board.filesDeleted.load()));
+  if (verified.cancelled) return;
+  LogLine(FormatText(kLogVerified, verified.toDownload.size(), verified.csizeSum / kBytesPerMegabyte,
+                     board.filesDeleted.load()));
 
   if (!verified.toDownload.empty()) {
     uint64_t available = 0;
     if (params.freeSpace && params.freeSpace(installDir, &available)) {
       uint64_t needed = verified.sizeSum + kFreeSpaceHeadroom;
       if (available < needed) {
-        ReportError(board, std::u16string(kErrorNoSpace) + FormatGigabytes(needed) +
-                               std::u16string(kErrorNoSpaceMiddle) + FormatGigabytes(available) +
-                               std::u16string(kErrorNoSpaceEnd));
-        return 0;
+        ReportError(board, FormatText(kErrorNoSpace, FormatGigabytes(needed), FormatGigabytes(available)));
+        return;
       }
     }
 
@@ -231,21 +221,18 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
     // Every worker opens a connection of its own.
     connection.Close();
     RunDownloadPhase(batch, verified.toDownload.size());
-    if (CancelRequested(board) || batch.stopFlag.load() != 0) {
+    if (CancelRequested(board) || batch.stopFlag.load()) {
       // What was installed is kept for the next session; the phase stays as the workers left it.
       SaveCache(installDir, cache, 0);
-      return 0;
+      return;
     }
   }
 
   SaveCache(installDir, cache, version);
   EndSessionMark(installDir, params.bootClock(), !verified.toDownload.empty(),
                  EarliestWrite(verified.toDownload, cache));
-  LogLine(std::u16string(kLogDone) + FormatInteger(version) + std::u16string(kLogDoneDownloaded) +
-          FormatInteger(board.filesUpdated.load()) + std::u16string(kLogDoneDeleted) +
-          FormatInteger(board.filesDeleted.load()));
+  LogLine(FormatText(kLogDone, version, board.filesUpdated.load(), board.filesDeleted.load()));
   board.patchVersion.exchange(version);
   SetStatus(board, kStatusUpToDate);
   SetPhase(board, UpdatePhase::UpToDate);
-  return 0;
 }

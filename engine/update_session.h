@@ -57,5 +57,6 @@ void StartUpdateSessionWith(const UpdateSessionParams& params);
 bool WaitForUpdateSession(uint32_t timeoutMs);
 inline bool UpdateSessionRunning() { return !WaitForUpdateSession(0); }
 
-// The session itself, on the calling thread; always 0.
-int32_t RunUpdateSession(UpdateSessionParams& params);
+// The session itself, on the calling thread. Its outcome is on the board (the phase, the status
+// or the first error) and in the log.
+void RunUpdateSession(UpdateSessionParams& params);

@@ -3,6 +3,7 @@
 #include "engine/messages.h"
 #include "pipeline/file_hash.h"
 #include "platform/files.h"
+#include "support/format.h"
 #include "support/paths.h"
 #include "support/run_catching.h"
 #include "support/text.h"
@@ -58,7 +59,7 @@ bool NeedsHashing(SharedPass& pass, size_t i) {
     pass.outcomes[i] = Outcome::Correct;
     return false;
   }
-  SetStatus(pass.board, std::u16string(kStatusCheckingFile) + Utf8ToWide(entry.path));
+  SetStatus(pass.board, FormatText(kStatusCheckingFile, entry.path));
   pass.writeTimes[i] = writeTime;
   return true;
 }

@@ -6,7 +6,7 @@
 
 #include "records/verification_cache.h"
 #include "fuzz/fuzz_folder.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::u16string folder = FuzzFolder(u"cache");

@@ -6,6 +6,7 @@
 #include "support/launcher_version.h"
 #include "net/https_connection.h"
 #include "net/messages.h"
+#include "support/outcome.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int HttpsConnection::Get(const ParsedUrl& url, const std::string& path, BodySink
       Close();
       reused = false;
     }
-    if (!reused && !Connect(url, error)) return -1;
+    if (!reused && !Connect(url, error)) return kOutcomeNoAnswer;
     StartResponse(&s.input);
     s.pace.Restart();  // the speed floor's window starts as the client begins to wait
     if (SendAll(request.data(), request.size()) && ReadResponseLine(&s.input, &line)) break;
@@ -43,12 +44,12 @@ int HttpsConnection::Get(const ParsedUrl& url, const std::string& path, BodySink
     Close();
     if (tooSlow) {
       *error = net_messages::kTransferCut;
-      return -1;
+      return kOutcomeNoAnswer;
     }
     // The one retry is for a kept-alive connection that the server closed while it was idle.
     if (!reused || attempt > 0) {
       *error = net_messages::kConnectionDropped;
-      return -1;
+      return kOutcomeNoAnswer;
     }
   }
 
@@ -59,7 +60,7 @@ int HttpsConnection::Get(const ParsedUrl& url, const std::string& path, BodySink
   if (status >= 0 && !closeAfter && HasUnreadBody()) {
     Close();
     *error = net_messages::kInvalidResponse;
-    return -1;
+    return kOutcomeNoAnswer;
   }
   if (closeAfter) Close();
   return status;

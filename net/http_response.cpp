@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "net/messages.h"
+#include "support/outcome.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ void ToLowerAscii(std::string* text) {
   }
 }
 
-// Negative, absurd or missing status codes are not HTTP statuses; they would also collide with the
-// transport (-1) and cancel (-2) results.
+// Negative, absurd or missing status codes are not HTTP statuses; they would also collide with
+// kOutcomeNoAnswer and kOutcomeStopped.
 bool ParseStatusLine(const std::string& line, int* status) {
   if (line.compare(0, 5, "HTTP/") != 0) return false;
   size_t space = line.find(' ');
@@ -189,7 +190,7 @@ int ReadResponse(ResponseInput* in, const std::string& statusLine, BodySink sink
   int status = 0;
   if (!ParseStatusLine(statusLine, &status)) {
     *error = net_messages::kInvalidResponse;
-    return -1;
+    return kOutcomeNoAnswer;
   }
 
   ResponseHead head;
@@ -199,7 +200,7 @@ int ReadResponse(ResponseInput* in, const std::string& statusLine, BodySink sink
     *error = outcome == -3 ? net_messages::kInvalidResponse
              : in->tooSlow ? net_messages::kTransferCut
                            : net_messages::kConnectionDropped;
-    return -1;
+    return kOutcomeNoAnswer;
   }
 
   // Only a 200's body is the document; any other body is read past, up to a cap, so the
@@ -222,11 +223,11 @@ int ReadResponse(ResponseInput* in, const std::string& statusLine, BodySink sink
   if ((outcome == 0 || outcome == -4) && status != 200) return status;
   if (outcome < 0) {
     *error = outcome == -1 ? net_messages::kTransferCut : net_messages::kInvalidResponse;
-    return -1;
+    return kOutcomeNoAnswer;
   }
   if (outcome == 0) {
     *error = net_messages::kCancelled;
-    return -2;
+    return kOutcomeStopped;
   }
   *closeAfter = head.closeAfter;
   return status;

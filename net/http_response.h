@@ -54,8 +54,8 @@ void StartResponse(ResponseInput* in);
 bool ReadResponseLine(ResponseInput* in, std::string* line, size_t maxBytes = kMaxLineBytes);
 
 // The rest of a response whose first line is statusLine. Returns the HTTP status (the body went to
-// the sink only for 200), -1 with *error set when the response is broken or cut, or -2 with
-// "cancelado" when the sink refused. *closeAfter is set when the connection cannot carry another
-// request after this one (always after a failure).
+// the sink only for 200), kOutcomeNoAnswer with *error set when the response is broken or cut, or
+// kOutcomeStopped with "cancelado" when the sink refused. *closeAfter is set when the connection
+// cannot carry another request after this one (always after a failure).
 int ReadResponse(ResponseInput* in, const std::string& statusLine, BodySink sink, void* context, bool* closeAfter,
                  std::string* error);

@@ -1,7 +1,6 @@
 #include "net/https_connection.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -20,7 +19,8 @@
 #include "net/messages.h"
 #include "platform/clock.h"
 #include "platform/socket_options.h"
-#include "support/body_sink.h"
+#include "support/document_cap.h"
+#include "support/format.h"
 
 namespace {
 
@@ -35,9 +35,7 @@ std::string CodeText(int code) {
   return text;
 }
 
-std::string WithCode(const char* lead, int code) {
-  return lead + CodeText(code) + net_messages::kCodeTextEnd;
-}
+std::string WithCode(const char* form, int code) { return FormatText(std::string_view(form), CodeText(code)); }
 
 // Expired or not yet valid, and nothing else wrong.
 bool FailedOnlyOnDates(uint32_t flags) {
@@ -47,9 +45,7 @@ bool FailedOnlyOnDates(uint32_t flags) {
 
 std::string ClockMessage() {
   platform::LocalTime today = platform::LocalTimeNow();
-  char text[256];
-  std::snprintf(text, sizeof text, net_messages::kClockWrongFormat, today.day, today.month, today.year);
-  return text;
+  return FormatText(net_messages::kClockWrongFormat, today.day, today.month, today.year);
 }
 
 // The transport: mbedTLS's own socket calls, with a read-ahead buffer in front of the receive
@@ -129,7 +125,7 @@ int ReceiveForResponse(void* context, unsigned char* buffer, size_t capacity) {
 }  // namespace
 
 bool DocumentBodySink(void* context, const char* data, size_t length) {
-  return AppendBodyCapped(static_cast<std::string*>(context), data, length);
+  return AppendWithinDocumentCap(static_cast<std::string*>(context), data, length);
 }
 
 HttpsConnection::HttpsConnection(std::span<const TrustAnchor> anchors, uint32_t readTimeoutMs, SpeedFloor floor,
@@ -169,9 +165,9 @@ bool HttpsConnection::Connect(const ParsedUrl& url, std::string* error) {
   int rc = mbedtls_net_connect(&s.net, s.host.c_str(), std::to_string(s.port).c_str(), MBEDTLS_NET_PROTO_TCP);
   if (rc != 0) {
     if (rc == MBEDTLS_ERR_NET_UNKNOWN_HOST) {
-      *error = net_messages::kUnknownHostLead + s.host + net_messages::kUnknownHostHint;
+      *error = FormatText(net_messages::kUnknownHost, s.host);
     } else {
-      *error = net_messages::kConnectFailedLead + s.host + net_messages::kConnectFailedHint;
+      *error = FormatText(net_messages::kConnectFailed, s.host);
     }
     Close();
     return false;

@@ -41,6 +41,7 @@
 #include "net/speed_floor.h"
 #include "net/trust_anchors.h"
 #include "net/url.h"
+#include "support/outcome.h"
 
 // Bytes taken from the socket at once: room for several full TLS records, so that mbedTLS's small
 // reads (a record header, then its body) and the plain 16 KiB fills rarely reach the system.
@@ -49,7 +50,7 @@ constexpr int32_t kReadAheadSize = 65536;
 constexpr uint32_t kDefaultReadTimeoutMs = 30000;
 
 // The sink for small documents held in memory: context is a std::string*, capped by
-// AppendBodyCapped.
+// AppendWithinDocumentCap.
 bool DocumentBodySink(void* context, const char* data, size_t length);
 
 struct HttpsConnectionState {
@@ -108,8 +109,8 @@ class HttpsConnection {
   int Receive(unsigned char* buffer, size_t capacity);
 
   // One GET of url.basePath + path (already percent-encoded, no leading slash). Returns the HTTP
-  // status (the body went to the sink only for 200), -1 with *error set when the exchange failed,
-  // or -2 with "cancelado" when the sink refused. A kept-alive connection to the same server is
+  // status (the body went to the sink only for 200), kOutcomeNoAnswer with *error set when the
+  // exchange failed, or kOutcomeStopped with "cancelado" when the sink refused. A kept-alive connection to the same server is
   // reused; if it turns out to have been closed by the server, the request is sent once more
   // over a new connection. A response that brings bytes beyond its own end is refused, and a
   // transfer slower than the speed floor is cut, as a dropped transfer.

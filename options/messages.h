@@ -2,9 +2,11 @@
 #pragma once
 #include <string_view>
 
+#include "support/product_name.h"
+
 inline constexpr std::u16string_view kOptionsSaveFailed = u"No se pudieron guardar las opciones.";
 // The launcher's name, as the player knows it from the main window's caption.
-inline constexpr std::u16string_view kOptionsWarningCaption = u"QELD Corvane";
+inline constexpr std::u16string_view kOptionsWarningCaption = kProductName;
 // The dialog's own caption, as its template says it; the Windows tests find the dialog by it.
 inline constexpr std::u16string_view kOptionsDialogCaption = u"Opciones del juego";
 

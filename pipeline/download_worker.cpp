@@ -6,26 +6,29 @@
 #include "net/https_connection.h"
 #include "pipeline/file_fetch.h"
 #include "pipeline/messages.h"
+#include "support/format.h"
 #include "support/log.h"
+#include "support/outcome.h"
 #include "support/paths.h"
 #include "support/run_catching.h"
 #include "support/text.h"
 
 namespace {
 
-// 1 installed, 0 failed for good (*error holds the last attempt's reason), -2 cancelled.
+// kOutcomeDone installed, kOutcomeFailed failed for good (*error holds the last attempt's reason),
+// kOutcomeStopped cancelled.
 int32_t FetchWithRetries(HttpsConnection& connection, const DownloadBatch& batch, const ManifestEntry& entry,
                          const std::u16string& widePath, StatusBoard& board, FetchScratch& scratch,
                          std::u16string* error) {
   std::string requestPath = "files/" + PercentEncodePath(entry.path) + ".gz";
-  int32_t result = 0;
+  int32_t result = kOutcomeFailed;
   for (int32_t attempt = 0; attempt < kAttemptsPerFile; ++attempt) {
     // A cancel during the pause is noticed by the next attempt's body sink.
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseStepMs * attempt));
     result = FetchFile(connection, batch.baseUrl, requestPath, entry.localPath, (uint64_t)entry.size, entry.sha256,
                        &board, error, &scratch);
-    if (result == 1 || result == -2) return result;
-    LogLine(std::u16string(kLogRetry) + widePath + u": " + *error);
+    if (result == kOutcomeDone || result == kOutcomeStopped) return result;
+    LogLine(FormatText(kLogRetry, widePath, *error));
   }
   return result;
 }
@@ -54,18 +57,18 @@ void DownloadEntries(DownloadBatch& batch) {
   FetchScratch scratch;
   if (CancelRequested(board)) return;
   const std::vector<ManifestEntry>& entries = *batch.entries;
-  while (batch.stopFlag.load() == 0) {
+  while (!batch.stopFlag.load()) {
     int32_t index = batch.nextIndex.fetch_add(1);
     if (index < 0 || (size_t)index >= entries.size()) return;
     const ManifestEntry& entry = entries[(size_t)index];
     std::u16string widePath = Utf8ToWide(entry.path);
-    SetStatus(board, std::u16string(kStatusDownloading) + widePath);
+    SetStatus(board, FormatText(kStatusDownloading, widePath));
     std::u16string error;
     int32_t result = FetchWithRetries(connection, batch, entry, widePath, board, scratch, &error);
-    if (result == -2) return;
-    if (result != 1) {
-      batch.stopFlag.exchange(1);
-      ReportError(board, std::u16string(kCannotDownload) + widePath + u": " + error);
+    if (result == kOutcomeStopped) return;
+    if (result != kOutcomeDone) {
+      batch.stopFlag.store(true);
+      ReportError(board, FormatText(kCannotDownload, widePath, error));
       return;
     }
     AddBytesDone(board, entry.csize);
@@ -80,7 +83,7 @@ void DownloadEntries(DownloadBatch& batch) {
 void RunDownloadWorker(DownloadBatch& batch) {
   // A worker that cannot go on gives the batch up like a file that failed for good.
   if (RunCatching([&batch] { DownloadEntries(batch); })) {
-    batch.stopFlag.exchange(1);
+    batch.stopFlag.store(true);
     ReportThrown(*batch.session->board);
   }
 }

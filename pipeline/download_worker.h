@@ -15,6 +15,6 @@ inline constexpr int32_t kRetryPauseStepMs = 800;
 
 // The thread body; reports only through the board, the log and the batch. It ends when the entries
 // run out, when the batch's stopFlag or the board's cancel request is set, when it gives up on a
-// file (stopFlag := 1, "No se pudo bajar " + path + ": " + reason to ReportError), or when its work
-// throws, which it reports through ReportThrown with stopFlag := 1. Nothing is thrown out of it.
+// file (stopFlag set, kCannotDownload with the path and the reason to ReportError), or when its work
+// throws, which it reports through ReportThrown with stopFlag set. Nothing is thrown out of it.
 void RunDownloadWorker(DownloadBatch& batch);

@@ -1,12 +1,12 @@
 #include "pipeline/file_fetch.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "pipeline/gzip_header.h"
 #include "pipeline/messages.h"
 #include "platform/files.h"
 #include "support/format.h"
+#include "support/outcome.h"
 #include "support/paths.h"
 #include "support/text.h"
 
@@ -44,15 +44,11 @@ bool FileBodySink(void* context, const char* data, size_t length) {
   return fetch->decoder.Feed(data, length, &fetch->output);
 }
 
-std::u16string SystemErrorWithCode() { return WindowsErrorText(platform::LastErrorCode()); }
+std::u16string SystemErrorWithCode() { return SystemErrorText(platform::LastErrorCode()); }
 
 }  // namespace
 
-std::u16string ServerAnsweredText(int32_t status) {
-  char text[64];
-  snprintf(text, sizeof text, kServerAnswered, (int)status);
-  return Utf8ToWide(text);
-}
+std::u16string ServerAnsweredText(int32_t status) { return FormatText(kServerAnswered, status); }
 
 int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const std::string& requestPath,
                   const std::u16string& targetPath, uint64_t expectedSize, const std::string& expectedSha256,
@@ -65,8 +61,8 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   platform::OutputFile file;
   if (!file.Create(temporaryPath)) {
     std::u16string systemError = SystemErrorWithCode();
-    *error = std::u16string(kCannotCreate) + temporaryPath + u": " + systemError;
-    return 0;
+    *error = FormatText(kCannotCreate, temporaryPath, systemError);
+    return kOutcomeFailed;
   }
 
   std::unique_ptr<FetchScratch> ownScratch;
@@ -92,11 +88,11 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   if (board) AddBytesDone(*board, -(int64_t)fetch.bytesReceived);
 
   // A body cut after its gzip data ended is judged by what it decoded to, like a complete one.
-  bool stoppedBySink = status == -2 && (fetch.decoder.failed() || fetch.cutLong);
+  bool stoppedBySink = status == kOutcomeStopped && (fetch.decoder.failed() || fetch.cutLong);
   bool judgedByContent = status == 200 || stoppedBySink;
-  if (status == -2 && !stoppedBySink) {
+  if (status == kOutcomeStopped && !stoppedBySink) {
     platform::DeleteRegularFile(temporaryPath);
-    return -2;
+    return kOutcomeStopped;
   }
   std::u16string reason;
   if (!judgedByContent && status < 0) {
@@ -111,14 +107,14 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   if (!reason.empty()) {
     platform::DeleteRegularFile(temporaryPath);
     *error = std::move(reason);
-    return 0;
+    return kOutcomeFailed;
   }
 
   // Read-only, hidden or system flags of the old file would stop the rename.
   platform::MakeAttributesNormal(targetPath);
-  if (platform::MoveReplacing(temporaryPath, targetPath)) return 1;
+  if (platform::MoveReplacing(temporaryPath, targetPath)) return kOutcomeDone;
   std::u16string systemError = SystemErrorWithCode();
   platform::DeleteRegularFile(temporaryPath);
-  *error = std::u16string(kCannotReplace) + targetPath + u": " + systemError + std::u16string(kCannotReplaceHint);
-  return 0;
+  *error = FormatText(kCannotReplace, targetPath, systemError);
+  return kOutcomeFailed;
 }

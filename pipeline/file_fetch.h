@@ -28,12 +28,13 @@ struct FetchScratch {
 // transfer then counts in no progress and cannot be cancelled. While the body arrives its
 // compressed bytes count in the board's bytesDone; they are taken back when the attempt ends,
 // whatever its outcome (the caller adds the file's listed size once it is installed).
-// Returns 1 when the file is installed, 0 when the attempt failed (*error says why, the target is
-// unchanged), -2 when the board's cancel request stopped it (*error untouched). scratch may be null
+// Returns kOutcomeDone when the file is installed, kOutcomeFailed when the attempt failed (*error
+// says why, the target is unchanged), kOutcomeStopped when the board's cancel request stopped it
+// (*error untouched). scratch may be null
 // (one is made for this call).
 int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const std::string& requestPath,
                   const std::u16string& targetPath, uint64_t expectedSize, const std::string& expectedSha256,
                   StatusBoard* board, std::u16string* error, FetchScratch* scratch = nullptr);
 
-// "el servidor respondió %d" with the status code.
+// kServerAnswered with the status code.
 std::u16string ServerAnsweredText(int32_t status);

@@ -4,12 +4,12 @@
 
 #include "platform/files.h"
 
-bool HashFileSha256(const std::u16string& path, std::string* digestText, const std::atomic<int32_t>* cancelFlag) {
+bool HashFileSha256(const std::u16string& path, std::string* digestText, const std::atomic<bool>* cancelFlag) {
   HashScratch scratch;
   return HashFileSha256(path, digestText, cancelFlag, scratch);
 }
 
-bool HashFileSha256(const std::u16string& path, std::string* digestText, const std::atomic<int32_t>* cancelFlag,
+bool HashFileSha256(const std::u16string& path, std::string* digestText, const std::atomic<bool>* cancelFlag,
                     HashScratch& scratch) {
   platform::InputFile file;
   if (!file.Open(path)) return false;
@@ -22,7 +22,7 @@ bool HashFileSha256(const std::u16string& path, std::string* digestText, const s
   while (ok && file.Read(buffer, kHashBlockBytes, &got) && got > 0) {
     hash.Update(buffer, got);
     // Tested only after a block, so an empty file still hashes when a cancel is pending.
-    if (cancelFlag && cancelFlag->load() != 0) ok = false;
+    if (cancelFlag && cancelFlag->load()) ok = false;
   }
   std::string digest = hash.FinishHex();
   if (ok) *digestText = std::move(digest);

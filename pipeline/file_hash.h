@@ -20,7 +20,7 @@ inline constexpr size_t kHashBlockBytes = 1048576;
 // early like its end would, and the caller's comparison with the expected digest rejects it.
 // A non-zero *cancelFlag (the status board's cancelRequested) stops the hash after the block in
 // hand; cancelFlag is null for a caller that cannot be cancelled.
-bool HashFileSha256(const std::u16string& path, std::string* digestText, const std::atomic<int32_t>* cancelFlag);
+bool HashFileSha256(const std::u16string& path, std::string* digestText, const std::atomic<bool>* cancelFlag);
 
 // What a pass that hashes many files keeps from one to the next: the read buffer (allocated by the
 // first call that needs it) and the running hash.
@@ -30,5 +30,5 @@ struct HashScratch {
 };
 
 // The same, with the caller's buffer and hash: nothing is allocated per file.
-bool HashFileSha256(const std::u16string& path, std::string* digestText, const std::atomic<int32_t>* cancelFlag,
+bool HashFileSha256(const std::u16string& path, std::string* digestText, const std::atomic<bool>* cancelFlag,
                     HashScratch& scratch);

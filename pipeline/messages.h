@@ -3,28 +3,28 @@
 #pragma once
 #include <string_view>
 
-// Status line while a file downloads; followed by its manifest path.
-inline constexpr std::u16string_view kStatusDownloading = u"Descargando ";
+// Status line while a file downloads: its manifest path.
+inline constexpr std::u16string_view kStatusDownloading = u"Descargando %s";
 inline constexpr std::u16string_view kStatusUpdatingLauncher = u"Actualizando el launcher...";
 
-// Log line after every failed attempt: lead-in, manifest path, ": ", the attempt's reason.
-inline constexpr std::u16string_view kLogRetry = u"reintento ";
-// Log line when a newer launcher is about to be fetched; followed by its version.
-inline constexpr std::u16string_view kLogSelfUpdate = u"autoactualizacion: v";
+// Log line after every failed attempt: the manifest path, the attempt's reason.
+inline constexpr std::u16string_view kLogRetry = u"reintento %s: %s";
+// Log line when a newer launcher is about to be fetched: its version.
+inline constexpr std::u16string_view kLogSelfUpdate = u"autoactualizacion: v%d";
 
-// The error of a file given up on: lead-in, manifest path, ": ", the last attempt's reason.
-inline constexpr std::u16string_view kCannotDownload = u"No se pudo bajar ";
+// The error of a file given up on: the manifest path, the last attempt's reason.
+inline constexpr std::u16string_view kCannotDownload = u"No se pudo bajar %s: %s";
 
 // Reasons of one failed attempt.
-// Followed by the temporary file's path, ": " and the system's error text with its code.
-inline constexpr std::u16string_view kCannotCreate = u"No se pudo crear ";
-// Formatted with the HTTP status code (also the session driver's wording for the manifest).
-inline constexpr char kServerAnswered[] = "el servidor respondió %d";
+// The temporary file's path, the system's error text with its code.
+inline constexpr std::u16string_view kCannotCreate = u"No se pudo crear %s: %s";
+// The HTTP status code of an answer other than 200, for a file or for the manifest.
+inline constexpr std::u16string_view kServerAnswered = u"el servidor respondió %d";
 inline constexpr std::u16string_view kDiskWriteFailed = u"no se pudo escribir en el disco (¿está lleno?)";
 inline constexpr std::u16string_view kDownloadDamaged = u"el archivo bajó dañado";
-// Lead-in, the target's path, ": ", the system's error text with its code, then the hint.
-inline constexpr std::u16string_view kCannotReplace = u"No se pudo reemplazar ";
-inline constexpr std::u16string_view kCannotReplaceHint = u". ¿Está abierto el juego? Cerralo y volvé a intentar.";
+// The target's path, the system's error text with its code.
+inline constexpr std::u16string_view kCannotReplace =
+    u"No se pudo reemplazar %s: %s. ¿Está abierto el juego? Cerralo y volvé a intentar.";
 
 // Appended to a target's path for the file it is downloaded into.
 inline constexpr std::u16string_view kDownloadSuffix = u".crvdl";

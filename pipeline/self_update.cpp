@@ -10,6 +10,7 @@
 #include "support/json.h"
 #include "support/launcher_version.h"
 #include "support/log.h"
+#include "support/outcome.h"
 #include "support/paths.h"
 
 namespace {
@@ -61,14 +62,14 @@ bool CheckSelfUpdate(HttpsConnection& connection, const ParsedUrl& url, const Up
   // The running file already is the published build, whatever number it was built with.
   if (HashFileSha256(params.launcherPath, &runningDigest, nullptr) && runningDigest == record.sha256) return false;
 
-  LogLine(std::u16string(kLogSelfUpdate) + FormatInteger(record.version));
+  LogLine(FormatText(kLogSelfUpdate, record.version));
   SetStatus(*params.board, kStatusUpdatingLauncher);
   SetPhase(*params.board, UpdatePhase::UpdatingLauncher);
   std::u16string error;
   std::string requestPath = "launcher/" + PercentEncodePath(record.file) + ".gz";
   // No board: the launcher's own download is neither shown in the progress nor cancellable.
   if (FetchFile(connection, url, requestPath, params.launcherPath + kNewLauncherSuffix, (uint64_t)record.size,
-                record.sha256, nullptr, &error) != 1) {
+                record.sha256, nullptr, &error) != kOutcomeDone) {
     return false;
   }
   if (!SwapExecutables(params.launcherPath)) return false;

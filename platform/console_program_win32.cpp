@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "platform/text.h"
+#include "platform/utf_convert.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 
 #include "platform/file_time_posix.h"
 #include "platform/native_path.h"
-#include "platform/text.h"
+#include "platform/utf_convert.h"
 
 namespace platform {
 

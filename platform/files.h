@@ -1,6 +1,6 @@
 // File and folder calls. Paths are the system's local paths: UTF-16, absolute, backslash
 // separated. The POSIX twin maps each backslash to a slash, so one path form serves both.
-// Failing calls leave their reason in LastErrorCode(), to be shown with WindowsErrorText.
+// Failing calls leave their reason in LastErrorCode(), to be shown with SystemErrorText.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +39,7 @@ void RemoveTree(const std::u16string& path);
 
 uint32_t LastErrorCode();
 // The system's own sentence for an error code, as it gives it (line end included), or empty.
-std::u16string SystemErrorText(uint32_t code);
+std::u16string SystemErrorSentence(uint32_t code);
 
 // Sequential reader of one file that others may go on reading and writing meanwhile.
 class InputFile {

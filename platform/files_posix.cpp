@@ -12,7 +12,7 @@
 
 #include "platform/file_time_posix.h"
 #include "platform/native_path.h"
-#include "platform/text.h"
+#include "platform/utf_convert.h"
 
 namespace platform {
 
@@ -102,7 +102,7 @@ void RemoveTree(const std::u16string& path) {
 
 uint32_t LastErrorCode() { return (uint32_t)errno; }
 
-std::u16string SystemErrorText(uint32_t code) {
+std::u16string SystemErrorSentence(uint32_t code) {
   // Like FormatMessageW, give nothing for a code the system has no sentence for.
   if (!strerrorname_np((int)code)) return std::u16string();
   char buffer[256];

@@ -114,7 +114,7 @@ void RemoveTree(const std::u16string& path) {
 
 uint32_t LastErrorCode() { return GetLastError(); }
 
-std::u16string SystemErrorText(uint32_t code) {
+std::u16string SystemErrorSentence(uint32_t code) {
   wchar_t* buffer = nullptr;
   DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
                                FORMAT_MESSAGE_ALLOCATE_BUFFER,

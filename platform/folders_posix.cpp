@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "platform/native_path.h"
-#include "platform/text.h"
+#include "platform/utf_convert.h"
 
 namespace platform {
 

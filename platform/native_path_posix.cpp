@@ -1,6 +1,6 @@
 #include "platform/native_path.h"
 
-#include "platform/text.h"
+#include "platform/utf_convert.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/native_path.h"
-#include "platform/text.h"
+#include "platform/utf_convert.h"
 
 extern char** environ;
 

@@ -2,6 +2,7 @@
 
 #include "records/messages.h"
 #include "support/digest_text.h"
+#include "support/format.h"
 #include "support/log.h"
 #include "support/paths.h"
 #include "support/text.h"
@@ -46,7 +47,7 @@ bool Accept(ManifestEntry& entry, bool hasPath, const std::u16string& installFol
             ManifestDrop* why) {
   // Left out on every system alike, and said so: a Linux run then shows what a Windows run does.
   if (!ManifestPathToLocal(installFolder, entry.path, &entry.localPath)) {
-    LogLine(std::u16string(kLogUnusablePath) + LoggablePath(entry.path));
+    LogLine(FormatText(kLogUnusablePath, LoggablePath(entry.path)));
     *why = hasPath ? ManifestDrop::UnusablePath : ManifestDrop::NoPath;
     return false;
   }
@@ -57,7 +58,7 @@ bool Accept(ManifestEntry& entry, bool hasPath, const std::u16string& installFol
   // A second entry for one path would send two download workers to the same target and its one
   // temporary file; the first entry is the one that counts.
   if (!out->listedPaths.insert(entry.path).second) {
-    LogLine(std::u16string(kLogDuplicatePath) + Utf8ToWide(entry.path));
+    LogLine(FormatText(kLogDuplicatePath, entry.path));
     *why = ManifestDrop::Duplicate;
     return false;
   }

@@ -9,12 +9,12 @@ inline constexpr std::u16string_view kStatusConnecting = u"Conectando...";
 inline constexpr std::u16string_view kErrorOutOfMemory =
     u"No alcanzó la memoria para seguir con la actualización. Cerrá otros programas y volvé a intentar.";
 
-// Starts the log line of every error the session reports.
-inline constexpr std::u16string_view kLogErrorPrefix = u"ERROR: ";
+// The log line of every error the session reports: the message.
+inline constexpr std::u16string_view kLogError = u"ERROR: %s";
 
-// Followed by the manifest path; the later entries of a path listed twice are left out.
-inline constexpr std::u16string_view kLogDuplicatePath = u"manifest: ruta repetida, se usa la primera: ";
+// The manifest path; the later entries of a path listed twice are left out.
+inline constexpr std::u16string_view kLogDuplicatePath = u"manifest: ruta repetida, se usa la primera: %s";
 
-// Followed by the manifest path; an entry whose path cannot be installed in the folder (one that
-// would leave it, or a name Windows cannot hold) is left out.
-inline constexpr std::u16string_view kLogUnusablePath = u"manifest: ruta que no se puede instalar, se omite: ";
+// The manifest path; an entry whose path cannot be installed in the folder (one that would leave
+// it, or a name Windows cannot hold) is left out.
+inline constexpr std::u16string_view kLogUnusablePath = u"manifest: ruta que no se puede instalar, se omite: %s";

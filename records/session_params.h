@@ -46,7 +46,7 @@ struct DownloadBatch {
   ParsedUrl baseUrl;
   const std::vector<ManifestEntry>* entries = nullptr;
   std::atomic<int32_t> nextIndex{0};
-  std::atomic<int32_t> stopFlag{0};  // a worker gave up on a file: nobody takes another entry
+  std::atomic<bool> stopFlag{false};  // a worker gave up on a file: nobody takes another entry
   std::mutex cacheLock;              // cache, installsSinceSave and the board's filesUpdated
   VerificationCache* cache = nullptr;
   int32_t installsSinceSave = 0;

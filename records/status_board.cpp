@@ -1,6 +1,7 @@
 #include "records/status_board.h"
 
 #include "records/messages.h"
+#include "support/format.h"
 #include "support/log.h"
 #include "support/run_catching.h"
 
@@ -10,7 +11,7 @@ StatusBoard& Board() {
 }
 
 void ResetBoard(StatusBoard& board) {
-  board.cancelRequested.exchange(0);
+  board.cancelRequested.store(false);
   board.phase.exchange(UpdatePhase::Connecting);
   board.filesDone.exchange(0);
   board.filesTotal.exchange(0);
@@ -41,7 +42,7 @@ std::u16string GetError(StatusBoard& board) {
 }
 
 void ReportError(StatusBoard& board, std::u16string_view message) {
-  LogLine(std::u16string(kLogErrorPrefix) + std::u16string(message));
+  LogLine(FormatText(kLogError, message));
   {
     std::lock_guard<std::mutex> hold(board.lock);
     if (board.errorText.empty()) board.errorText.assign(message);

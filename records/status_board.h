@@ -20,10 +20,14 @@ enum class UpdatePhase : int32_t {
   Restarting = 7,
 };
 
+// The cancel request is read inside every worker's busiest loops and written by the window; a flag
+// that needed a lock would tie them together.
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 struct StatusBoard {
   std::mutex lock;  // statusText and errorText only
   std::atomic<UpdatePhase> phase{UpdatePhase::Idle};
-  std::atomic<int32_t> cancelRequested{0};  // set once by the window as it is destroyed
+  std::atomic<bool> cancelRequested{false};  // set once by the window as it is destroyed
   // Verifying: entries checked / to check. Downloading: files installed / to download.
   std::atomic<int32_t> filesDone{0};
   std::atomic<int32_t> filesTotal{0};
@@ -61,7 +65,7 @@ void ReportThrown(StatusBoard& board) noexcept;
 
 void SetPhase(StatusBoard& board, UpdatePhase phase);
 inline UpdatePhase GetPhase(const StatusBoard& board) { return board.phase.load(); }
-inline bool CancelRequested(const StatusBoard& board) { return board.cancelRequested.load() != 0; }
+inline bool CancelRequested(const StatusBoard& board) { return board.cancelRequested.load(); }
 
 // Negative deltas take back the bytes of a failed transfer attempt.
 inline void AddBytesDone(StatusBoard& board, int64_t delta) { board.bytesDone.fetch_add(delta); }

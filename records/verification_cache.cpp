@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 namespace {
 

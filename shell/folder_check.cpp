@@ -7,6 +7,7 @@
 #include "shell/game_launch.h"
 #include "shell/messages.h"
 #include "support/case_fold.h"
+#include "support/format.h"
 
 bool CountsAsForeign(std::u16string_view name, std::u16string_view launcherName) {
   if (name == u"." || name == u".." || name == u".launcher") return false;
@@ -32,5 +33,5 @@ bool FolderCheckAsks(const std::u16string& installDir, const std::u16string& lau
 }
 
 std::u16string CrowdedFolderQuestion(const std::u16string& installDir) {
-  return std::u16string(kCrowdedFolderBefore) + installDir + std::u16string(kCrowdedFolderAfter);
+  return FormatText(kCrowdedFolderQuestion, installDir, kProductName);
 }

@@ -1,10 +1,9 @@
 #include "shell/graphics_check.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "shell/messages.h"
-#include "support/text.h"
+#include "support/format.h"
 
 GlVersion ParseGlVersion(std::string_view versionText) {
   std::string text(versionText);
@@ -17,22 +16,17 @@ bool GlVersionSufficient(const GlVersion& version) {
   return version.major > kRequiredGlMajor || (version.major == kRequiredGlMajor && version.minor >= kRequiredGlMinor);
 }
 
+std::u16string GraphicsCaption() { return FormatText(kGraphicsCaption, kProductName); }
+
 std::u16string GraphicsQuestion(std::string_view versionText, std::string_view renderer) {
-  std::u16string text;
   // Windows' own software renderer: no vendor driver at all.
   if (versionText.empty() || renderer.find("GDI Generic") != std::string_view::npos) {
-    text = kGraphicsNoDriver;
-  } else {
-    std::string_view shortVersion = versionText.substr(0, versionText.find(' '));
-    text = std::u16string(kGraphicsOldBefore) + Utf8ToWide(renderer) + std::u16string(kGraphicsOldMiddle) +
-           Utf8ToWide(shortVersion) + std::u16string(kGraphicsOldAfter);
+    return FormatText(kGraphicsQuestion, kGraphicsNoDriver);
   }
-  return text + std::u16string(kGraphicsAskAnyway);
+  std::string_view shortVersion = versionText.substr(0, versionText.find(' '));
+  return FormatText(kGraphicsQuestion, FormatText(kGraphicsOld, renderer, shortVersion, kProductName));
 }
 
 std::string GraphicsReportText(std::string_view versionText, std::string_view renderer, std::string_view vendor) {
-  std::string v(versionText), r(renderer), d(vendor);
-  std::vector<char> text(sizeof kGraphicsReportForm + v.size() + r.size() + d.size());
-  int length = snprintf(text.data(), text.size(), kGraphicsReportForm, v.c_str(), r.c_str(), d.c_str());
-  return std::string(text.data(), length > 0 ? (size_t)length : 0);
+  return FormatText(kGraphicsReportForm, versionText, renderer, vendor);
 }

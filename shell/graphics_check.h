@@ -19,6 +19,8 @@ struct GlVersion {
 GlVersion ParseGlVersion(std::string_view versionText);
 bool GlVersionSufficient(const GlVersion& version);
 
+// The question's caption.
+std::u16string GraphicsCaption();
 // The question for a driver below the required version (both strings UTF-8, as the driver gave them).
 std::u16string GraphicsQuestion(std::string_view versionText, std::string_view renderer);
 

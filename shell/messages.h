@@ -1,31 +1,34 @@
 // The main window's texts: the play button's two labels and the detail line under the progress
-// bar. The printf forms take plain C integers; the sizes arrive already formatted.
+// bar, the captions and the questions of its message boxes. The forms are filled by FormatText;
+// the sizes arrive already formatted.
 #pragma once
 #include <string_view>
+
+#include "support/product_name.h"
 
 inline constexpr std::u16string_view kButtonPlay = u"JUGAR";
 inline constexpr std::u16string_view kButtonRetry = u"REINTENTAR";
 
 // filesDone, filesTotal.
-inline constexpr char kDetailVerifying[] = "%ld / %ld archivos revisados";
+inline constexpr std::u16string_view kDetailVerifying = u"%d / %d archivos revisados";
 // filesDone, filesTotal, done, total, speed (the sizes as FormatTransferSize gives them), time left.
-inline constexpr char kDetailDownloading[] = "%ld / %ld archivos · %s de %s · %s/s%s";
+inline constexpr std::u16string_view kDetailDownloading = u"%d / %d archivos · %s de %s · %s/s%s";
 // Hours and minutes from one hour on, minutes and seconds below.
-inline constexpr char kTimeLeftHours[] = " · faltan %dh %02dm";
-inline constexpr char kTimeLeftMinutes[] = " · faltan %dm %02ds";
+inline constexpr std::u16string_view kTimeLeftHours = u" · faltan %dh %02dm";
+inline constexpr std::u16string_view kTimeLeftMinutes = u" · faltan %dm %02ds";
 // patchVersion, filesUpdated.
-inline constexpr char kDetailUpdated[] = "Parche v%d · %d archivos actualizados";
+inline constexpr std::u16string_view kDetailUpdated = u"Parche v%d · %d archivos actualizados";
 // patchVersion.
-inline constexpr char kDetailPatch[] = "Parche v%d";
+inline constexpr std::u16string_view kDetailPatch = u"Parche v%d";
 
 // The window's caption, and the caption of every message box of the shell.
-inline constexpr std::u16string_view kLauncherCaption = u"QELD Corvane";
-// Painted in the header band.
+inline constexpr std::u16string_view kLauncherCaption = kProductName;
+// Painted in the header band; the title is the product name in capitals.
 inline constexpr std::u16string_view kPaintedTitle = u"QELD CORVANE";
 inline constexpr std::u16string_view kPaintedSubtitle =
     u"Launcher liviano para PCs más viejitas · Windows 7 / 8";
 // LauncherVersion.
-inline constexpr char kVersionLine[] = "Launcher Win7 v%d";
+inline constexpr std::u16string_view kVersionLine = u"Launcher Win7 v%d";
 
 // The four link buttons.
 inline constexpr std::u16string_view kButtonWeb = u"Web";
@@ -37,29 +40,30 @@ inline constexpr std::u16string_view kButtonOptions = u"Opciones";
 inline constexpr std::u16string_view kCloseDuringDownload =
     u"Se está descargando el juego. Si cerrás ahora, la próxima vez sigue desde donde quedó.\n\n¿Cerrar igual?";
 
-// The folder check's question, around the installation folder.
-inline constexpr std::u16string_view kCrowdedFolderBefore =
-    u"El juego (unos 2 GB y 28.000 archivos) se va a descargar en esta carpeta:\n\n";
-inline constexpr std::u16string_view kCrowdedFolderAfter =
-    u"\n\nY ya tiene otras cosas adentro. Lo mejor es descomprimir el zip en una carpeta propia, por ejemplo "
-    u"C:\\QELD Corvane.\n\n¿Descargar acá igual?";
+// The folder check's question: the installation folder, then the product name for the folder the
+// player could make instead.
+inline constexpr std::u16string_view kCrowdedFolderQuestion =
+    u"El juego (unos 2 GB y 28.000 archivos) se va a descargar en esta carpeta:\n\n%s\n\nY ya tiene otras cosas "
+    u"adentro. Lo mejor es descomprimir el zip en una carpeta propia, por ejemplo C:\\%s.\n\n¿Descargar acá "
+    u"igual?";
 
-// The graphics question.
-inline constexpr std::u16string_view kGraphicsCaption = u"QELD Corvane - Placa de video";
+// The graphics question. Its caption: the product name.
+inline constexpr std::u16string_view kGraphicsCaption = u"%s - Placa de video";
 inline constexpr std::u16string_view kGraphicsNoDriver =
     u"Windows no tiene instalado el driver de tu placa de video (está usando el modo genérico sin aceleración)."
     u"\n\nInstalá el driver desde la página de NVIDIA, AMD o Intel (o del fabricante de tu PC/notebook) y volvé a "
     u"probar.";
-inline constexpr std::u16string_view kGraphicsOldBefore = u"Tu placa de video (";
-inline constexpr std::u16string_view kGraphicsOldMiddle = u") tiene OpenGL ";
-inline constexpr std::u16string_view kGraphicsOldAfter =
-    u" y QELD Corvane necesita OpenGL 3.3 o más.\n\nProbá actualizar el driver de video desde la página de NVIDIA, "
-    u"AMD o Intel. Si es una placa muy vieja (por ejemplo Intel HD 2000/3000 o anterior) puede que el juego no abra.";
-inline constexpr std::u16string_view kGraphicsAskAnyway = u"\n\n¿Querés intentar abrir el juego igual?";
+// The renderer, its OpenGL version and the product name.
+inline constexpr std::u16string_view kGraphicsOld =
+    u"Tu placa de video (%s) tiene OpenGL %s y %s necesita OpenGL 3.3 o más.\n\nProbá actualizar el driver de "
+    u"video desde la página de NVIDIA, AMD o Intel. Si es una placa muy vieja (por ejemplo Intel HD 2000/3000 o "
+    u"anterior) puede que el juego no abra.";
+// kGraphicsNoDriver or kGraphicsOld, then the question.
+inline constexpr std::u16string_view kGraphicsQuestion = u"%s\n\n¿Querés intentar abrir el juego igual?";
 // version, renderer, vendor, as the driver gave them.
 inline constexpr char kGraphicsReportForm[] = "GL_VERSION=%s\r\nGL_RENDERER=%s\r\nGL_VENDOR=%s\r\n";
 
-// The game launch. The first is followed by the full path looked for.
-inline constexpr std::u16string_view kGameMissing = u"No se encontró ";
+// The game launch: the full path looked for.
+inline constexpr std::u16string_view kGameMissing = u"No se encontró %s";
 // The system's error code.
-inline constexpr char kGameStartFailed[] = "No se pudo abrir el juego (error %lu).";
+inline constexpr std::u16string_view kGameStartFailed = u"No se pudo abrir el juego (error %d).";

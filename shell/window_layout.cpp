@@ -1,8 +1,7 @@
 #include "shell/window_layout.h"
 
-#include <cstdio>
-
 #include "shell/messages.h"
+#include "support/format.h"
 #include "support/launcher_version.h"
 #include "support/text.h"
 
@@ -53,11 +52,7 @@ TextPlacement PlaceText(PaintedText text, int cw, int ch, int dpi, UpdatePhase p
   }
 }
 
-std::u16string VersionLineText() {
-  char text[48];
-  snprintf(text, sizeof text, kVersionLine, (int)LauncherVersion);
-  return Utf8ToWide(text);
-}
+std::u16string VersionLineText() { return FormatText(kVersionLine, LauncherVersion); }
 
 std::array<ControlPlacement, 6> PlaceControls(int cw, int ch, int dpi) {
   auto s = [dpi](int logical) { return ScaleToDpi(logical, dpi); };

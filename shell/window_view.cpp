@@ -1,7 +1,5 @@
 #include "shell/window_view.h"
 
-#include <cstdio>
-
 #include "shell/messages.h"
 #include "support/format.h"
 #include "support/text.h"
@@ -13,13 +11,6 @@ constexpr double kNewSampleWeight = 0.3;
 // Below this speed a time left would be a guess measured in days.
 constexpr double kTimeLeftMinSpeed = 1024.0;
 constexpr size_t kMaxDetailLength = 255;
-
-template <typename... Args>
-std::u16string Format(const char* form, Args... args) {
-  char text[512];
-  snprintf(text, sizeof text, form, args...);
-  return Utf8ToWide(text);
-}
 
 int32_t Share(int64_t done, int64_t total) { return (int32_t)(done * kProgressRange / total); }
 
@@ -35,10 +26,8 @@ std::u16string DownloadDetail(const BoardSnapshot& board, int64_t done, const Sp
   if (sampler.bytesPerSecond > kTimeLeftMinSpeed) {
     timeLeft = TimeLeftText(SecondsLeft(board.bytesTotal - done, sampler.bytesPerSecond));
   }
-  return Format(kDetailDownloading, (long)board.filesDone, (long)board.filesTotal,
-                WideToUtf8(FormatTransferSize(done)).c_str(), WideToUtf8(FormatTransferSize(board.bytesTotal)).c_str(),
-                WideToUtf8(FormatTransferSize((int64_t)sampler.bytesPerSecond)).c_str(),
-                WideToUtf8(timeLeft).c_str());
+  return FormatText(kDetailDownloading, board.filesDone, board.filesTotal, FormatTransferSize(done),
+                    FormatTransferSize(board.bytesTotal), FormatTransferSize((int64_t)sampler.bytesPerSecond), timeLeft);
 }
 
 }  // namespace
@@ -80,8 +69,8 @@ void SampleSpeed(SpeedSampler& sampler, int64_t doneBytes, uint32_t nowTick) {
 }
 
 std::u16string TimeLeftText(int32_t seconds) {
-  if (seconds >= 3600) return Format(kTimeLeftHours, seconds / 3600, (seconds / 60) % 60);
-  return Format(kTimeLeftMinutes, seconds / 60, seconds % 60);
+  if (seconds >= 3600) return FormatText(kTimeLeftHours, seconds / 3600, (seconds / 60) % 60);
+  return FormatText(kTimeLeftMinutes, seconds / 60, seconds % 60);
 }
 
 WindowView DecideWindowView(const BoardSnapshot& board, SpeedSampler& sampler, uint32_t nowTick) {
@@ -93,7 +82,7 @@ WindowView DecideWindowView(const BoardSnapshot& board, SpeedSampler& sampler, u
     case UpdatePhase::Verifying:
       if (board.filesTotal >= 1) {
         view.position = Share(board.filesDone, board.filesTotal);
-        view.detail = Format(kDetailVerifying, (long)board.filesDone, (long)board.filesTotal);
+        view.detail = FormatText(kDetailVerifying, board.filesDone, board.filesTotal);
       }
       break;
     case UpdatePhase::Downloading:
@@ -107,9 +96,9 @@ WindowView DecideWindowView(const BoardSnapshot& board, SpeedSampler& sampler, u
     case UpdatePhase::UpToDate:
       view.position = kProgressRange;
       if (board.filesUpdated != 0 || board.filesDeleted != 0) {
-        view.detail = Format(kDetailUpdated, board.patchVersion, board.filesUpdated);
+        view.detail = FormatText(kDetailUpdated, board.patchVersion, board.filesUpdated);
       } else {
-        view.detail = Format(kDetailPatch, board.patchVersion);
+        view.detail = FormatText(kDetailPatch, board.patchVersion);
       }
       break;
     default:

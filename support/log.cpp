@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "support/text.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 void LauncherLog::Open(const std::u16string& installFolder) {
   std::lock_guard<std::mutex> hold(lock_);

@@ -1,6 +1,6 @@
 #include "support/text.h"
 
-#include "platform/text.h"
+#include "platform/utf_convert.h"
 
 std::u16string Utf8ToWide(std::string_view text) {
   if (text.empty()) return {};

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "shell/folder_check.h"
 #include "support/text.h"
+#include "tools/cli/cli_messages.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(UpdateCommand, CommandLine) {
   for (const Case& c : cases) {
     CapturedOutput streams;
     EXPECT_EQ(RunUpdateCommand(c.arguments, {}, streams.out(), streams.err()), c.code) << c.arguments[0];
-    EXPECT_EQ(c.usageOnOut ? streams.OutText() : streams.ErrText(), kUpdateUsage);
+    EXPECT_EQ(c.usageOnOut ? streams.OutText() : streams.ErrText(), cli_text::kUpdateUsage);
   }
 }
 
@@ -89,7 +90,7 @@ TEST(UpdateCommand, AsksBeforeDownloadingIntoACrowdedFolder) {
     FILE* in = platform::OpenStream(answers, "rb");
     ASSERT_NE(in, nullptr);
     CapturedOutput streams;
-    EXPECT_EQ(RunUpdateCommand({"--dir", WideToUtf8(user)}, {in, terminal}, streams.out(), streams.err()), kUpdateFailed);
+    EXPECT_EQ(RunUpdateCommand({"--dir", WideToUtf8(user)}, {in, terminal}, streams.out(), streams.err()), kExitFailed);
     fclose(in);
     EXPECT_EQ(streams.OutText(), "");
     EXPECT_FALSE(platform::PathExists(user + u"\\.launcher"));
@@ -137,7 +138,7 @@ TEST_F(UpdateConsoleTest, ExitCodesAndWhatIsShown) {
 
   {
     CapturedOutput streams;
-    EXPECT_EQ(RunUpdateSessionOnConsole(Params(Nginx(release)), nullptr, streams.out(), streams.err()), kUpdateUpToDate);
+    EXPECT_EQ(RunUpdateSessionOnConsole(Params(Nginx(release)), nullptr, streams.out(), streams.err()), kExitDone);
     // Not a terminal: one line per change, the last one the session's end.
     std::string out = streams.OutText();
     EXPECT_NE(out.find("El juego está actualizado. · Parche v3\n"), std::string::npos) << out;
@@ -147,15 +148,15 @@ TEST_F(UpdateConsoleTest, ExitCodesAndWhatIsShown) {
   {
     CapturedOutput streams;
     EXPECT_EQ(RunUpdateSessionOnConsole(Params(Nginx(release + "/nowhere")), nullptr, streams.out(), streams.err()),
-              kUpdateFailed);
+              kExitFailed);
     EXPECT_EQ(streams.ErrText(), "No se pudo buscar actualizaciones: el servidor respondió 404\n");
   }
   {
     // Ctrl+C while the server keeps silent.
     CapturedOutput streams;
     std::string silent = "http://127.0.0.1:" + std::to_string(servers_.silent) + "/";
-    EXPECT_EQ(RunUpdateSessionOnConsole(Params(silent), Always, streams.out(), streams.err()), kUpdateInterrupted);
-    EXPECT_EQ(board_.cancelRequested.load(), 1);
+    EXPECT_EQ(RunUpdateSessionOnConsole(Params(silent), Always, streams.out(), streams.err()), kExitInterrupted);
+    EXPECT_TRUE(board_.cancelRequested.load());
   }
   platform::RemoveTree(published);
 }

@@ -12,7 +12,7 @@
 #include "support/log.h"
 #include "support/paths.h"
 #include "support/text.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ TEST_F(DownloadWorker, FileThatFailsOnceIsRetriedAndInstalled) {
   EXPECT_EQ(board_.bytesDone.load(), 12345);
   EXPECT_EQ(GetPhase(board_), UpdatePhase::Downloading);
   EXPECT_EQ(WideToUtf8(GetStatus(board_)), "Descargando " + path);
-  EXPECT_EQ(batch.stopFlag.load(), 0);
+  EXPECT_FALSE(batch.stopFlag.load());
   uint64_t size = 0, writeTime = 0;
   ASSERT_TRUE(GetFileSizeAndTime(entries[0].localPath, &size, &writeTime));
   ASSERT_EQ(cache.count(path), 1u);
@@ -139,7 +139,7 @@ TEST_F(DownloadWorker, FileThatFailsThreeTimesStopsTheBatch) {
   EXPECT_EQ(lines.back(), "ERROR: " + message);
   EXPECT_EQ(WideToUtf8(GetError(board_)), message);
   EXPECT_EQ(GetPhase(board_), UpdatePhase::Failed);
-  EXPECT_EQ(batch.stopFlag.load(), 1);
+  EXPECT_TRUE(batch.stopFlag.load());
   EXPECT_EQ(batch.nextIndex.load(), 1);  // the next entry was never taken
   EXPECT_FALSE(platform::PathExists(entries[1].localPath));
   EXPECT_EQ(board_.filesDone.load(), 0);
@@ -211,7 +211,7 @@ TEST_F(DownloadWorker, EndsAtOnceWhenThereIsNothingToTake) {
     SCOPED_TRACE(c.name);
     ResetBoard(board_);
     SetStatus(board_, u"before");
-    board_.cancelRequested = c.cancel ? 1 : 0;
+    board_.cancelRequested = c.cancel;
     std::vector<ManifestEntry> entries;
     if (!c.noEntries) entries.push_back(Entry("one.bin", "one", 3));
     VerificationCache cache;
@@ -220,7 +220,7 @@ TEST_F(DownloadWorker, EndsAtOnceWhenThereIsNothingToTake) {
     batch.baseUrl = site_;
     batch.entries = &entries;
     batch.cache = &cache;
-    batch.stopFlag = c.stop ? 1 : 0;
+    batch.stopFlag = c.stop;
     RunDownloadWorker(batch);
     EXPECT_EQ(WideToUtf8(GetStatus(board_)), "before");
     EXPECT_EQ(board_.filesDone.load(), 0);

@@ -65,27 +65,27 @@ TEST_F(FileFetch, ResultsAndReasons) {
     uint64_t size;
     std::string sha256;
     int32_t result;
-    std::u16string message;  // for result 0
+    std::u16string message;  // for kOutcomeFailed
   } cases[] = {
-      {"good file", false, "files/good.bin.gz", good_.size(), DigestOf(good_), 1, u""},
-      {"missing file", false, "files/missing.bin.gz", good_.size(), DigestOf(good_), 0, u"el servidor respondió 404"},
+      {"good file", false, "files/good.bin.gz", good_.size(), DigestOf(good_), kOutcomeDone, u""},
+      {"missing file", false, "files/missing.bin.gz", good_.size(), DigestOf(good_), kOutcomeFailed, u"el servidor respondió 404"},
       {"one byte more than expected", false, "files/good.bin.gz", good_.size() - 1,
-       DigestOf(good_.substr(0, good_.size() - 1)), 0, damaged},
-      {"one byte less than expected", false, "files/good.bin.gz", good_.size() + 1, DigestOf(good_ + "x"), 0, damaged},
-      {"right size, wrong digest", false, "files/good.bin.gz", good_.size(), DigestOf("other"), 0, damaged},
-      {"HTTP/1.0 body ended by the close", true, "gz-close.gz", fault.size(), DigestOf(fault), 1, u""},
-      {"chunked body", true, "gz-chunked.gz", fault.size(), DigestOf(fault), 1, u""},
-      {"second member and garbage after the first", true, "gz-second-member.gz", fault.size(), DigestOf(fault), 1,
+       DigestOf(good_.substr(0, good_.size() - 1)), kOutcomeFailed, damaged},
+      {"one byte less than expected", false, "files/good.bin.gz", good_.size() + 1, DigestOf(good_ + "x"), kOutcomeFailed, damaged},
+      {"right size, wrong digest", false, "files/good.bin.gz", good_.size(), DigestOf("other"), kOutcomeFailed, damaged},
+      {"HTTP/1.0 body ended by the close", true, "gz-close.gz", fault.size(), DigestOf(fault), kOutcomeDone, u""},
+      {"chunked body", true, "gz-chunked.gz", fault.size(), DigestOf(fault), kOutcomeDone, u""},
+      {"second member and garbage after the first", true, "gz-second-member.gz", fault.size(), DigestOf(fault), kOutcomeDone,
        u""},
-      {"body cut short", true, "gz-short.gz", fault.size(), DigestOf(fault), 0, u"Se cortó la descarga"},
-      {"deflate stream unfinished", true, "gz-truncated.gz", fault.size(), DigestOf(fault), 0, damaged},
-      {"corrupt deflate data", true, "gz-corrupt.gz", fault.size(), DigestOf(fault), 0, damaged},
-      {"not gzip method 8", true, "gz-bad-method.gz", fault.size(), DigestOf(fault), 0, damaged},
+      {"body cut short", true, "gz-short.gz", fault.size(), DigestOf(fault), kOutcomeFailed, u"Se cortó la descarga"},
+      {"deflate stream unfinished", true, "gz-truncated.gz", fault.size(), DigestOf(fault), kOutcomeFailed, damaged},
+      {"corrupt deflate data", true, "gz-corrupt.gz", fault.size(), DigestOf(fault), kOutcomeFailed, damaged},
+      {"not gzip method 8", true, "gz-bad-method.gz", fault.size(), DigestOf(fault), kOutcomeFailed, damaged},
       // Cut once the body is longer than any gzip file of the size could be; judged by what came.
-      {"gzip body followed by bytes without end", true, "gz-endless.gz", fault.size(), DigestOf(fault), 1, u""},
-      {"chunked gzip body that never ends", true, "gz-endless-chunked.gz", fault.size(), DigestOf(fault), 1, u""},
+      {"gzip body followed by bytes without end", true, "gz-endless.gz", fault.size(), DigestOf(fault), kOutcomeDone, u""},
+      {"chunked gzip body that never ends", true, "gz-endless-chunked.gz", fault.size(), DigestOf(fault), kOutcomeDone, u""},
       {"bytes without end where a larger file was expected", true, "gz-endless.gz", fault.size() * 3,
-       DigestOf(fault), 0, damaged},
+       DigestOf(fault), kOutcomeFailed, damaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,7 +98,7 @@ TEST_F(FileFetch, ResultsAndReasons) {
     // The fault server ends a body without end after a minute; the fetch must not wait for that.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(result, c.result);
-    if (c.result == 1) {
+    if (c.result == kOutcomeDone) {
       EXPECT_EQ(error, kUntouched);
       EXPECT_TRUE(ReadTestFile(target) == (c.fromFaultServer ? fault : good_));
     } else {
@@ -134,7 +134,7 @@ TEST_F(FileFetch, InstallsWhereAPlainCopyCouldNot) {
       ASSERT_TRUE(platform::MarkReadOnly(target + u".crvdl"));
     }
     std::u16string error;
-    ASSERT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), 1)
+    ASSERT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), kOutcomeDone)
         << WideToUtf8(error);
     EXPECT_TRUE(ReadTestFile(target) == good_);
     platform::PathInfo info;
@@ -147,15 +147,15 @@ TEST_F(FileFetch, InstallsWhereAPlainCopyCouldNot) {
 TEST_F(FileFetch, CancelStopsTheTransferWithoutAMessage) {
   std::u16string target = folder_.Child(u"target.bin");
   WriteTestFile(target, kOldTarget);
-  board_.cancelRequested = 1;
+  board_.cancelRequested = true;
   std::u16string error = kUntouched;
-  EXPECT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), -2);
+  EXPECT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), kOutcomeStopped);
   EXPECT_EQ(error, kUntouched);
   EXPECT_EQ(ReadTestFile(target), kOldTarget);
   EXPECT_FALSE(TemporaryLeft(target));
   EXPECT_EQ(board_.bytesDone.load(), 0);
   // Without a board nothing can cancel the attempt.
-  EXPECT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), nullptr, &error), 1);
+  EXPECT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), nullptr, &error), kOutcomeDone);
   EXPECT_TRUE(ReadTestFile(target) == good_);
 }
 
@@ -166,7 +166,7 @@ TEST_F(FileFetch, PathsLongerThanTheOldWindowsLimit) {
   ASSERT_GT(target.size(), 300u);
   for (int round = 0; round < 2; ++round) {  // a new file, then one replaced
     std::u16string error;
-    ASSERT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), 1)
+    ASSERT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), kOutcomeDone)
         << WideToUtf8(error);
     EXPECT_TRUE(ReadTestFile(target) == good_);
     EXPECT_FALSE(TemporaryLeft(target));
@@ -178,7 +178,7 @@ TEST_F(FileFetch, TemporaryThatCannotBeCreated) {
   WriteTestFile(target, kOldTarget);
   ASSERT_TRUE(platform::CreateFolder(target + u".crvdl"));
   std::u16string error;
-  EXPECT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), 0);
+  EXPECT_EQ(Fetch(site_, "files/good.bin.gz", target, good_.size(), DigestOf(good_), &board_, &error), kOutcomeFailed);
   std::u16string lead = u"No se pudo crear " + target + u".crvdl: ";
   EXPECT_EQ(WideToUtf8(error.substr(0, lead.size())), WideToUtf8(lead));
   EXPECT_EQ(error.back(), u')');  // the system's text ends with its code
@@ -202,7 +202,7 @@ TEST_F(FileFetch, TargetHeldOpenByAnotherProgram) {
     int holdMs;
     int32_t result;
   };
-  for (const Case& c : {Case{"held for a second", 1000, 1}, Case{"held for ten seconds", 10000, 0}}) {
+  for (const Case& c : {Case{"held for a second", 1000, kOutcomeDone}, Case{"held for ten seconds", 10000, kOutcomeFailed}}) {
     SCOPED_TRACE(c.name);
     std::u16string target = folder_.Child(u"Main.exe");
     WriteTestFile(target, kOldTarget);
@@ -226,7 +226,7 @@ TEST_F(FileFetch, TargetHeldOpenByAnotherProgram) {
     holder.join();
     EXPECT_EQ(result, c.result) << WideToUtf8(error);
     EXPECT_FALSE(TemporaryLeft(target));
-    if (c.result == 1) {
+    if (c.result == kOutcomeDone) {
       EXPECT_TRUE(ReadTestFile(target) == good_);
       continue;
     }

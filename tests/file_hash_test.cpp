@@ -70,16 +70,16 @@ TEST_F(FileHashTest, OneScratchForManyFiles) {
     EXPECT_TRUE(HashFileSha256(path, &digest, &board_.cancelRequested, scratch)) << size;
     EXPECT_EQ(digest, DigestOf(content)) << size;
     // Leaves the hash in the middle of a file and then fails an open.
-    board_.cancelRequested = 1;
+    board_.cancelRequested = true;
     EXPECT_FALSE(HashFileSha256(cut, &digest, &board_.cancelRequested, scratch));
-    board_.cancelRequested = 0;
+    board_.cancelRequested = false;
     EXPECT_FALSE(HashFileSha256(folder_.Child(u"missing.bin"), &digest, nullptr, scratch));
     EXPECT_EQ(digest, DigestOf(content)) << size;
   }
 }
 
 TEST_F(FileHashTest, CancelStopsAfterTheFirstBlockButAnEmptyFileStillHashes) {
-  board_.cancelRequested = 1;
+  board_.cancelRequested = true;
   struct Case {
     const char* name;
     size_t size;

@@ -149,7 +149,7 @@ TEST_F(HttpGet, SinkThatRefusesCancelsAndCloses) {
       Received r;
       r.refuseFrom = refuse;
       std::string error;
-      EXPECT_EQ(connection.Get(url, "large.bin", Collect, &r, &error), -2);
+      EXPECT_EQ(connection.Get(url, "large.bin", Collect, &r, &error), kOutcomeStopped);
       EXPECT_EQ(error, "cancelado");
       EXPECT_EQ(r.pieces, refuse);
       EXPECT_FALSE(connection.State().isOpen);
@@ -196,34 +196,34 @@ TEST_F(HttpGet, ScriptedAnswers) {
       {"close-header", 200, "close", nullptr, false},
       {"close-delimited", 200, closeDelimited, nullptr, false},
       // Without a length only an orderly close ends the body; a stall cuts it.
-      {"silent-body", -1, "partial body", "Se cortó la descarga", false},
-      {"short", -1, "only ten..", "Se cortó la descarga", false},
-      {"chunk-cut", -1, "only part", "Se cortó la descarga", false},
-      {"long-chunk-line", -1, "", "Se cortó la descarga", false},
-      {"header-cut", -1, "", "Se cortó la conexión con el servidor", false},
-      {"long-header", -1, "", "Se cortó la conexión con el servidor", false},
-      {"silent", -1, "", "Se cortó la conexión con el servidor", false},
-      {"no-http", -1, "", "Respuesta inválida del servidor", false},
-      {"empty-status", -1, "", "Respuesta inválida del servidor", false},
-      {"no-space", -1, "", "Respuesta inválida del servidor", false},
-      {"negative-status", -1, "", "Respuesta inválida del servidor", false},
+      {"silent-body", kOutcomeNoAnswer, "partial body", "Se cortó la descarga", false},
+      {"short", kOutcomeNoAnswer, "only ten..", "Se cortó la descarga", false},
+      {"chunk-cut", kOutcomeNoAnswer, "only part", "Se cortó la descarga", false},
+      {"long-chunk-line", kOutcomeNoAnswer, "", "Se cortó la descarga", false},
+      {"header-cut", kOutcomeNoAnswer, "", "Se cortó la conexión con el servidor", false},
+      {"long-header", kOutcomeNoAnswer, "", "Se cortó la conexión con el servidor", false},
+      {"silent", kOutcomeNoAnswer, "", "Se cortó la conexión con el servidor", false},
+      {"no-http", kOutcomeNoAnswer, "", "Respuesta inválida del servidor", false},
+      {"empty-status", kOutcomeNoAnswer, "", "Respuesta inválida del servidor", false},
+      {"no-space", kOutcomeNoAnswer, "", "Respuesta inválida del servidor", false},
+      {"negative-status", kOutcomeNoAnswer, "", "Respuesta inválida del servidor", false},
       // A chunk size is hex digits and nothing else before its extensions.
-      {"negative-chunk", -1, "", "Respuesta inválida del servidor", false},
-      {"hex-prefix-chunk", -1, "", "Respuesta inválida del servidor", false},
-      {"junk-after-chunk-size", -1, "", "Respuesta inválida del servidor", false},
-      {"huge-chunk", -1, "", "Respuesta inválida del servidor", false},
+      {"negative-chunk", kOutcomeNoAnswer, "", "Respuesta inválida del servidor", false},
+      {"hex-prefix-chunk", kOutcomeNoAnswer, "", "Respuesta inválida del servidor", false},
+      {"junk-after-chunk-size", kOutcomeNoAnswer, "", "Respuesta inválida del servidor", false},
+      {"huge-chunk", kOutcomeNoAnswer, "", "Respuesta inválida del servidor", false},
       // The lines around a chunk's data are short in every real answer; long ones count as a
       // dropped connection. An extension of a few hundred bytes still passes.
       {"chunk-line-within-cap", 200, "hello", nullptr, true},
-      {"chunk-line-over-cap", -1, "", "Se cortó la descarga", false},
-      {"chunk-end-over-cap", -1, "hello", "Se cortó la descarga", false},
+      {"chunk-line-over-cap", kOutcomeNoAnswer, "", "Se cortó la descarga", false},
+      {"chunk-end-over-cap", kOutcomeNoAnswer, "hello", "Se cortó la descarga", false},
       // An error's body is read past up to a bound that its framing counts toward as well.
       {"padded-chunks-404", 404, "", nullptr, false},
       // More than the response frames: neither the body nor what follows can be trusted.
-      {"longer-than-length", -1, "body", "Respuesta inválida del servidor", false},
+      {"longer-than-length", kOutcomeNoAnswer, "body", "Respuesta inválida del servidor", false},
       // Read as a number, "-5" would run the body to the end of the connection.
-      {"negative-length", -1, "", "Respuesta inválida del servidor", false},
-      {"endless-header", -1, "", "Respuesta inválida del servidor", false},
+      {"negative-length", kOutcomeNoAnswer, "", "Respuesta inválida del servidor", false},
+      {"endless-header", kOutcomeNoAnswer, "", "Respuesta inválida del servidor", false},
       // The body of an error is read past only up to a bound; the connection ends there.
       {"endless-chunked-404", 404, "", nullptr, false},
   };
@@ -255,7 +255,7 @@ TEST_F(HttpGet, ChunkedFramingIsHeldToTheDataItCarries) {
   HttpsConnection connection(anchors_, 2000);
   Received r;
   std::string error;
-  EXPECT_EQ(connection.Get(url, "padded-chunks", Collect, &r, &error), -1);
+  EXPECT_EQ(connection.Get(url, "padded-chunks", Collect, &r, &error), kOutcomeNoAnswer);
   EXPECT_EQ(error, "Respuesta inválida del servidor");
   EXPECT_FALSE(connection.State().isOpen);
   // The server sends 600 chunks of "a", 150 KB with their lines.
@@ -287,8 +287,8 @@ TEST_F(HttpGet, TransferBelowTheSpeedFloorIsCut) {
     int result;
     const char* error;
   } cases[] = {
-      {"drip", -1, "Se cortó la descarga"},
-      {"drip-head", -1, "Se cortó la descarga"},
+      {"drip", kOutcomeNoAnswer, "Se cortó la descarga"},
+      {"drip-head", kOutcomeNoAnswer, "Se cortó la descarga"},
       {"close-delimited", 200, "untouched"},
   };
   ParsedUrl url = LocalUrl(false, "127.0.0.1", servers_.scripted);
@@ -325,9 +325,9 @@ TEST_F(HttpGet, AnswersWithoutEndAreCutAndNotKept) {
     int result;
     uint64_t sinkBytesAtLeast;
   } cases[] = {
-      {"endless-header", -1, 0},
+      {"endless-header", kOutcomeNoAnswer, 0},
       {"endless-chunked-404", 404, 0},
-      {"endless-chunked", -2, 32u << 20},
+      {"endless-chunked", kOutcomeStopped, 32u << 20},
   };
   ParsedUrl url = LocalUrl(false, "127.0.0.1", servers_.scripted);
   for (const Case& c : cases) {
@@ -351,7 +351,7 @@ TEST_F(HttpGet, AnswersWithoutEndAreCutAndNotKept) {
 TEST_F(HttpGet, FailedConnectReturnsItsMessage) {
   HttpsConnection connection(anchors_);
   std::string error;
-  EXPECT_EQ(connection.Get(LocalUrl(true, "localhost", servers_.otherName), "small.bin", nullptr, nullptr, &error), -1);
+  EXPECT_EQ(connection.Get(LocalUrl(true, "localhost", servers_.otherName), "small.bin", nullptr, nullptr, &error), kOutcomeNoAnswer);
   EXPECT_EQ(error.rfind("El certificado del servidor no es válido: ", 0), 0u) << error;
 }
 

@@ -155,7 +155,7 @@ TEST_F(TlsConnection, ResetConnectionFailsWithoutEndingTheProcess) {
   {
     HttpsConnection connection(anchors_);
     std::string error;
-    EXPECT_EQ(connection.Get(url, "reset-mid-body", nullptr, nullptr, &error), -1);
+    EXPECT_EQ(connection.Get(url, "reset-mid-body", nullptr, nullptr, &error), kOutcomeNoAnswer);
     EXPECT_FALSE(connection.State().isOpen);
     connection.Close();
   }
@@ -200,9 +200,9 @@ TEST_F(TlsConnection, DrippedHandshakeOrRecordIsCutByTheSpeedFloor) {
     int result;
     std::string error;
   } cases[] = {
-      {"handshake dripped", servers_.dripHandshake, "zero", -1,
+      {"handshake dripped", servers_.dripHandshake, "zero", kOutcomeNoAnswer,
        "Falló la conexión segura (" + MbedtlsText(MBEDTLS_ERR_SSL_TIMEOUT) + ")"},
-      {"record dripped", servers_.dripRecord, "zero", -1, "Se cortó la descarga"},
+      {"record dripped", servers_.dripRecord, "zero", kOutcomeNoAnswer, "Se cortó la descarga"},
       {"full speed", servers_.https, "large.bin", 200, "untouched"},
   };
   for (const Case& c : cases) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "helpers/temp_folder.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 namespace {
 

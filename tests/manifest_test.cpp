@@ -8,7 +8,7 @@
 #include "helpers/temp_folder.h"
 #include "support/log.h"
 #include "support/text.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 namespace {
 
@@ -81,11 +81,11 @@ TEST(Manifest, LogsEveryPathItCannotInstall) {
   EXPECT_EQ(m.entries[0].path, "Data/ok.bin");
   std::string log = ReadTestFile(WorkFilePath(folder.path(), kLogFileName));
   for (const char* p : dropped) {
-    EXPECT_NE(log.find(WideToUtf8(kLogUnusablePath) + p + "\r\n"), std::string::npos) << p << "\n" << log;
+    EXPECT_NE(log.find(std::string("manifest: ruta que no se puede instalar, se omite: ") + p + "\r\n"), std::string::npos) << p << "\n" << log;
   }
   // A control character is shown as its picture, so it cannot break the line.
-  EXPECT_NE(log.find(WideToUtf8(kLogUnusablePath) + "Data/a\u2401b\r\n"), std::string::npos) << log;
-  EXPECT_NE(log.find(WideToUtf8(kLogUnusablePath) + "Data/x\u240d\u240a00:00:00.000 listo\r\n"), std::string::npos)
+  EXPECT_NE(log.find(std::string("manifest: ruta que no se puede instalar, se omite: ") + "Data/a\u2401b\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(std::string("manifest: ruta que no se puede instalar, se omite: ") + "Data/x\u240d\u240a00:00:00.000 listo\r\n"), std::string::npos)
       << log;
   EXPECT_EQ(log.find("ok.bin"), std::string::npos) << log;
 }
@@ -110,7 +110,7 @@ TEST(Manifest, KeepsTheFirstEntryOfADuplicatePath) {
   EXPECT_EQ(m.entries[1].path, "b");
   EXPECT_EQ(m.listedPaths.size(), 2u);
   std::string log = ReadTestFile(WorkFilePath(folder.path(), kLogFileName));
-  EXPECT_NE(log.find(WideToUtf8(kLogDuplicatePath) + "a\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(std::string("manifest: ruta repetida, se usa la primera: ") + "a\r\n"), std::string::npos) << log;
 }
 
 // What the publisher builds on: each element left out is named with its reason and its place

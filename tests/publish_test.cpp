@@ -232,7 +232,11 @@ TEST_F(PublishTest, RefusesFoldersThatCannotMakeARelease) {
   WriteTestFile(Out() + u"\\manifest.json", "{\"files\":[");
   PublishReport damaged = Publish(2);
   EXPECT_FALSE(published_);
-  EXPECT_NE(damaged.error.find(publish_text::kDamagedPrevious), std::string::npos);
+  const std::string damagedTail =
+      "\\out\\manifest.json está dañado; movelo a otro lado o arreglalo antes de publicar, porque de él sale la "
+      "lista de archivos a borrar.";
+  ASSERT_GT(damaged.error.size(), damagedTail.size()) << damaged.error;
+  EXPECT_EQ(damaged.error.substr(damaged.error.size() - damagedTail.size()), damagedTail);
   EXPECT_FALSE(platform::PathExists(Out() + u"\\files"));
 }
 
@@ -271,7 +275,7 @@ TEST_F(PublishTest, RefusesAFileWhoseGzipWouldBeAFolder) {
   EXPECT_FALSE(published_);
   ASSERT_EQ(report.refused.size(), 1u);
   EXPECT_EQ(report.refused[0].path, "Data/x");
-  EXPECT_EQ(report.refused[0].reason, std::string(publish_text::kGzFolderClash) + "Data/x.gz/");
+  EXPECT_EQ(report.refused[0].reason, "su .gz en el servidor tendría el nombre de la carpeta Data/x.gz/");
   EXPECT_FALSE(platform::PathExists(Out()));
 }
 
@@ -294,7 +298,8 @@ TEST_F(PublishTest, CheckFindsEveryDamagedFile) {
   WriteTestFile(Out() + u"\\manifest.json", manifest);
 
   std::map<std::string, std::vector<std::string>> found;
-  for (const PathProblem& problem : Check()) found[problem.path].push_back(problem.reason);
+  std::vector<PathProblem> problems = Check();
+  for (const PathProblem& problem : problems) found[problem.path].push_back(problem.reason);
   EXPECT_EQ(found.size(), 3u);
   EXPECT_EQ(found["truncated.bin"].front(), publish_text::kCheckTruncated);
   ASSERT_EQ(found["wrong_size.bin"].size(), 1u);
@@ -304,6 +309,14 @@ TEST_F(PublishTest, CheckFindsEveryDamagedFile) {
 
   CapturedOutput output;
   EXPECT_EQ(RunPublishCommand({"--check", WideToUtf8(Out())}, output.out(), output.err(), false), kExitFailed);
+  EXPECT_NE(output.ErrText().find("  missing.bin: falta files/missing.bin.gz\n"), std::string::npos) << output.ErrText();
+  EXPECT_NE(output.ErrText().find("  wrong_size.bin: descomprime a 1000 bytes y la lista dice 1001\n"),
+            std::string::npos)
+      << output.ErrText();
+  const std::string summary = output.OutText();
+  EXPECT_EQ(summary.rfind("Revisados ", 0), 0u) << summary;
+  EXPECT_EQ(summary.substr(summary.find(" archivos: ")), " archivos: " + std::to_string(problems.size()) + " problemas.\n")
+      << summary;
 }
 
 TEST_F(PublishTest, LauncherRecordIsWhatTheSelfUpdateReads) {
@@ -396,9 +409,8 @@ TEST_F(PublishTest, TheVersionMustGrowUnlessForced) {
     EXPECT_EQ(report.firstRelease, step.first);
     if (step.published) listed = step.version;
     if (!step.published) {
-      char expected[320];
-      snprintf(expected, sizeof expected, publish_text::kVersionNotGrowing, (long long)step.version, (long long)listed);
-      EXPECT_EQ(report.error, expected);
+      EXPECT_EQ(report.error, "La versión " + std::to_string(step.version) + " no es mayor que la ya publicada en --out (" +
+                                  std::to_string(listed) + "). Usá una versión mayor, o --force para publicarla igual.");
     }
     JsonValue root;
     EXPECT_EQ(ReadBack(&root).version, listed);
@@ -418,6 +430,13 @@ TEST_F(PublishTest, TheVersionMustGrowUnlessForced) {
   arguments.push_back("--force");
   CapturedOutput forced;
   EXPECT_EQ(RunPublishCommand(arguments, forced.out(), forced.err(), false), kExitDone) << forced.ErrText();
+  // "manifest v1: N archivos, X.Y MB (N comprimidos, N reutilizados), N para borrar"
+  const std::string summary = forced.OutText();
+  EXPECT_EQ(summary.rfind("manifest v1: ", 0), 0u) << summary;
+  size_t megabytes = summary.find(" MB (");
+  ASSERT_NE(megabytes, std::string::npos) << summary;
+  EXPECT_EQ(summary[megabytes - 2], '.') << summary;
+  EXPECT_NE(summary.find(" reutilizados), 0 para borrar\n", megabytes), std::string::npos) << summary;
 }
 
 // Players' launchers would download whatever --launcher names and start it in their own place.
@@ -445,7 +464,7 @@ TEST_F(PublishTest, TheLauncherMustBeAWindowsProgramWithAWindow) {
     PublishReport report = Publish(version, options);
     EXPECT_EQ(published_, c.problem == nullptr) << report.error;
     if (c.problem) {
-      EXPECT_EQ(report.error, std::string(publish_text::kBadLauncherFile) + WideToUtf8(launcher) + ": " + c.problem);
+      EXPECT_EQ(report.error, "El archivo de --launcher no sirve como launcher: " + WideToUtf8(launcher) + ": " + c.problem);
       EXPECT_FALSE(platform::PathExists(Out()));
     } else {
       ++version;
@@ -581,7 +600,7 @@ TEST_F(PublishTest, ALinkToAFileOutsideTheGameIsRefused) {
   ASSERT_TRUE(platform::FinalPath(secret, &target));
   ASSERT_EQ(report.refused.size(), 1u);
   EXPECT_EQ(report.refused[0].path, "Data/clave.txt");
-  EXPECT_EQ(report.refused[0].reason, publish_text::kLinkOutside + WideToUtf8(target));
+  EXPECT_EQ(report.refused[0].reason, "es un enlace a un archivo fuera de la carpeta del juego: " + WideToUtf8(target));
   EXPECT_FALSE(platform::PathExists(Out()));
 
   // The link inside is published with the bytes it leads to.

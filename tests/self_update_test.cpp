@@ -16,7 +16,7 @@
 #include "support/json.h"
 #include "support/log.h"
 #include "support/text.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 namespace {
 

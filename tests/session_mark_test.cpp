@@ -7,7 +7,7 @@
 #include "helpers/temp_folder.h"
 #include "platform/file_sharing.h"
 #include "platform/files.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 namespace {
 

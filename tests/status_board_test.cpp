@@ -9,7 +9,7 @@
 
 #include "helpers/temp_folder.h"
 #include "support/log.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST_F(StatusBoardTest, SecondErrorIsLoggedButTheFirstStaysOnTheBoard) {
 TEST_F(StatusBoardTest, ResetAfterFailureClearsTheSessionButKeepsThePatchVersion) {
   StatusBoard& board = Board();
   board.patchVersion = 41;
-  board.cancelRequested = 1;
+  board.cancelRequested = true;
   board.filesDone = 5;
   board.filesTotal = 9;
   board.bytesDone = 1LL << 40;
@@ -63,7 +63,7 @@ TEST_F(StatusBoardTest, ResetAfterFailureClearsTheSessionButKeepsThePatchVersion
   ResetBoard(board);
 
   EXPECT_EQ(GetPhase(board), UpdatePhase::Connecting);
-  EXPECT_EQ(board.cancelRequested, 0);
+  EXPECT_FALSE(board.cancelRequested);
   EXPECT_EQ(board.filesDone, 0);
   EXPECT_EQ(board.filesTotal, 0);
   EXPECT_EQ(board.bytesDone, 0);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/temp_folder.h"
-#include "support/body_sink.h"
+#include "support/document_cap.h"
 #include "support/case_fold.h"
 #include "support/format.h"
 #include "support/paths.h"
@@ -174,25 +174,67 @@ TEST(FormatTexts, UseFixedUnitsAndAPoint) {
   EXPECT_EQ(FormatInteger(28000), u"28000");
 }
 
-TEST(FormatTexts, WindowsErrorTextEndsInTheCode) {
-  std::u16string text = WindowsErrorText(5);
+TEST(FormatTexts, FillsFormsInBothEncodings) {
+  const std::u16string wideValue = u"Caf\u00e9 \u00f1";
+  const std::string narrowValue = "Caf\xc3\xa9 \xc3\xb1";
+  struct Case {
+    const char* name;
+    std::string form;
+    std::vector<FormatArg> values;
+    std::string expected;
+  } cases[] = {
+      {"plain text", "sin valores", {}, "sin valores"},
+      {"empty form", "", {"extra"}, ""},
+      {"text and number", "%s: %d", {"bajados", 28000}, "bajados: 28000"},
+      {"negative", "%d", {-42}, "-42"},
+      {"extremes", "%d %d", {INT64_MIN, UINT64_MAX}, "-9223372036854775808 18446744073709551615"},
+      {"unsigned 32", "(error %d)", {uint32_t{4294967295u}}, "(error 4294967295)"},
+      {"zero padded", "%02d:%02d:%04d", {7, 123, 2024}, "07:123:2024"},
+      {"zero pad after the sign", "%05d", {-42}, "-0042"},
+      {"space padded", "] %3d%% ", {5}, "]   5% "},
+      {"left aligned", "[%-5s]", {"ab"}, "[ab   ]"},
+      {"zero flag on a text pads with spaces", "[%04s]", {"ab"}, "[  ab]"},
+      {"percent escape", "100%% %s", {"listo"}, "100% listo"},
+      {"percent at the end", "50%", {}, "50%"},
+      {"missing value stays as written", "%s y %d y %05d", {"uno"}, "uno y %d y %05d"},
+      {"extra values are ignored", "%s", {"uno", "dos", 3}, "uno"},
+      {"unknown directive stays, takes no value", "%x %s %.1f %s", {"a", "b"}, "%x a %.1f b"},
+      {"number for %s, text for %d", "%s/%d", {12, "doce"}, "12/doce"},
+      {"wide value into a narrow form", "<%s>", {wideValue}, "<" + narrowValue + ">"},
+      {"value with a percent is not read as a form", "%s %s", {"%d%s", "fin"}, "%d%s fin"},
+      {"width beyond the value", "%10d|", {123456}, "    123456|"},
+      {"huge width is capped", "%99999999999999999999d", {1}, std::string(4095, ' ') + "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::span<const FormatArg> values(c.values);
+    EXPECT_EQ(FillForm(std::string_view(c.form), values), c.expected);
+    // The same form in UTF-16 gives the same text in UTF-16.
+    EXPECT_EQ(WideToUtf8(FillForm(std::u16string_view(Utf8ToWide(c.form)), values)), c.expected);
+  }
+  EXPECT_EQ(FormatText(u"%s y %s", narrowValue, wideValue), wideValue + u" y " + wideValue);
+  EXPECT_EQ(FormatText("%s y %s", narrowValue, wideValue), narrowValue + " y " + narrowValue);
+}
+
+TEST(FormatTexts, SystemErrorTextEndsInTheCode) {
+  std::u16string text = SystemErrorText(5);
   ASSERT_GE(text.size(), 6u);
   EXPECT_EQ(text.substr(text.size() - 4), u" (5)");
   EXPECT_NE(text[text.size() - 5], u'\n');
   EXPECT_NE(text[text.size() - 5], u'\r');
   EXPECT_NE(text[text.size() - 5], u' ');
   EXPECT_EQ(text[text.size() - 5], u'.');
-  EXPECT_EQ(WindowsErrorText(0x7FFFFF01).substr(0, 2), u" (");
+  EXPECT_EQ(SystemErrorText(0x7FFFFF01).substr(0, 2), u" (");
 }
 
-TEST(AppendBodyCapped, AcceptsUpTo64MiBExactly) {
+TEST(AppendWithinDocumentCap, AcceptsUpTo64MiBExactly) {
   std::string buffer(kMaxDocumentBytes - 1, 'x');
-  EXPECT_FALSE(AppendBodyCapped(&buffer, "ab", 2));
+  EXPECT_FALSE(AppendWithinDocumentCap(&buffer, "ab", 2));
   EXPECT_EQ(buffer.size(), kMaxDocumentBytes - 1);
-  EXPECT_TRUE(AppendBodyCapped(&buffer, "a", 1));
+  EXPECT_TRUE(AppendWithinDocumentCap(&buffer, "a", 1));
   EXPECT_EQ(buffer.size(), kMaxDocumentBytes);
-  EXPECT_FALSE(AppendBodyCapped(&buffer, "a", 1));
-  EXPECT_TRUE(AppendBodyCapped(&buffer, "", 0));
+  EXPECT_FALSE(AppendWithinDocumentCap(&buffer, "a", 1));
+  EXPECT_TRUE(AppendWithinDocumentCap(&buffer, "", 0));
 }
 
 TEST(LocalFiles, CreatesParentsOutermostFirst) {

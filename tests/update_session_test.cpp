@@ -32,7 +32,7 @@
 #include "support/log.h"
 #include "support/paths.h"
 #include "support/text.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 #include "tools/publish/release_publish.h"
 
 namespace {
@@ -299,7 +299,7 @@ TEST_F(UpdateSessionTest, AnEntryWindowsCannotHoldIsLeftOutAndTheRestInstalled) 
   for (const auto& [path, local] : tree) {
     EXPECT_TRUE(files_.count(path) || path.compare(0, 10, ".launcher/") == 0) << path;
   }
-  EXPECT_NE(Log().find(U8(kLogUnusablePath) + odd + "\r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("manifest: ruta que no se puede instalar, se omite: " + odd + "\r\n"), std::string::npos) << Log();
   EXPECT_NE(Log().find("manifest v2, 3 archivos\r\n"), std::string::npos) << Log();
 }
 
@@ -428,7 +428,7 @@ TEST_F(UpdateSessionTest, TheWaitForASessionHasABound) {
   UpdateSessionParams params = Params("http://127.0.0.1:" + std::to_string(servers_.silent) + "/");
   params.readTimeoutMs = 3000;
   StartUpdateSessionWith(params);
-  board_.cancelRequested.store(1);  // the window closes; nothing arrives to be refused
+  board_.cancelRequested.store(true);  // the window closes; nothing arrives to be refused
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(WaitForUpdateSession(300));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
@@ -477,7 +477,7 @@ TEST_F(UpdateSessionTest, ACancelDuringVerificationSavesNoCache) {
 
   StartUpdateSessionWith(Params(NginxUrl()));
   ASSERT_TRUE(AwaitPhase(board_, UpdatePhase::Verifying)) << Error();
-  board_.cancelRequested.store(1);
+  board_.cancelRequested.store(true);
   ASSERT_TRUE(WaitForUpdateSession(4000));
   EXPECT_EQ(board_.phase.load(), UpdatePhase::Verifying);
   EXPECT_LT(board_.filesDone.load(), 8);
@@ -495,7 +495,7 @@ TEST_F(UpdateSessionTest, ACancelDuringDownloadsSavesTheCacheAsUnfinished) {
   ASSERT_TRUE(AwaitPhase(board_, UpdatePhase::Downloading)) << Error();
   while (board_.bytesDone.load() == 0 && !WaitForUpdateSession(1)) {
   }
-  board_.cancelRequested.store(1);
+  board_.cancelRequested.store(true);
   ASSERT_TRUE(WaitForUpdateSession(4000));
   EXPECT_EQ(board_.phase.load(), UpdatePhase::Downloading);
   EXPECT_EQ(GetError(board_), u"");

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "helpers/temp_folder.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 namespace {
 

@@ -246,7 +246,7 @@ TEST_F(VerificationTest, CancelBeforeTheFirstEntryStopsAtOnce) {
   WriteTestFile(entries[1].localPath, "b");
   VerificationCache cache = {{"a.bin", {9, 9, "stale"}}};
   SetStatus(board_, u"Buscando actualizaciones...");
-  board_.cancelRequested = 1;
+  board_.cancelRequested = true;
 
   VerificationResult result = VerifyInstallation(entries, cache, board_);
 
@@ -282,7 +282,7 @@ TEST_F(VerificationTest, CancelWhileTheLastFilesAreHashed) {
     std::thread window([&] {
       while (!returned.load()) {
         if (GetStatus(board_) == lastHashed) {
-          board_.cancelRequested.store(1);
+          board_.cancelRequested.store(true);
           return;
         }
       }

@@ -8,7 +8,7 @@
 #include "shell/graphics_check.h"
 #include "shell/messages.h"
 #include "shell/shell_state.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 namespace win32ui {
 
@@ -73,7 +73,7 @@ bool ProbeGraphics() {
   }
   if (GlVersionSufficient(ParseGlVersion(strings.version))) return true;
   std::u16string question = GraphicsQuestion(strings.version, strings.renderer);
-  std::u16string caption(kGraphicsCaption);
+  std::u16string caption = GraphicsCaption();
   return MessageBoxW(Launcher().main, W(question), W(caption), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 

@@ -154,7 +154,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_DESTROY:
       KillTimer(window, kRefreshTimerId);
-      Board().cancelRequested.store(1);
+      Board().cancelRequested.store(true);
       WaitForUpdateSession(kWorkerStopWaitMs);
       PostQuitMessage(0);
       return 0;

@@ -7,7 +7,7 @@
 #include "platform/folders.h"
 #include "support/paths.h"
 #include "support/text.h"
-#include "support/whole_file.h"
+#include "support/read_small_file.h"
 
 void WriteTestFile(const std::u16string& path, std::string_view bytes) {
   CreateParentDirectories(path);
@@ -19,7 +19,7 @@ void WriteTestFile(const std::u16string& path, std::string_view bytes) {
 
 std::string ReadTestFile(const std::u16string& path) {
   std::string bytes, error;
-  ReadWholeFile(path, &bytes, &error);
+  ReadSmallFile(path, &bytes, &error);
   return bytes;
 }
 

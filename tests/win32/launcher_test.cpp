@@ -67,12 +67,14 @@
 #include "png_file.h"
 #include "res/resource_ids.h"
 #include "shell/folder_check.h"
+#include "shell/graphics_check.h"
 #include "shell/messages.h"
 #include "shell/startup.h"
 #include "shell/window_layout.h"
+#include "support/format.h"
 #include "support/launcher_version.h"
 #include "support/text.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 #include "tools/publish/release_publish.h"
 
 namespace {
@@ -401,7 +403,7 @@ TEST_F(LauncherTest, FirstStartInstallsTheGameAndPlayStartsIt) {
   uint32_t code = 99;
   // Mesa's OpenGL on the virtual display is recent enough: nothing is asked.
   bool ended = driver::WaitForExit(program, kWaitMs, &code);
-  ASSERT_TRUE(ended) << (driver::WaitForAnyDialog(kGraphicsCaption, 0) ? "the launcher asked about the graphics"
+  ASSERT_TRUE(ended) << (driver::WaitForAnyDialog(GraphicsCaption(), 0) ? "the launcher asked about the graphics"
                                                                          : "the launcher did not end");
   EXPECT_EQ(code, 0u);
   std::string recorded;
@@ -434,7 +436,7 @@ TEST_F(LauncherTest, AGameCopiedInIsVerifiedFirst) {
   driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
   ASSERT_NE(window, 0u);
   std::u16string logPath = WorkFilePath(install, kLogFileName);
-  std::string manifestRead = U8(kLogManifest), verified = U8(kLogVerified);
+  std::string manifestRead = "manifest v", verified = "verificado: faltan ";
   WaitUntil([&] { return ReadTestFile(logPath).find(manifestRead) != std::string::npos; }, kSessionMs);
   ClientPicture shot;
   auto reading = [&] {
@@ -447,7 +449,7 @@ TEST_F(LauncherTest, AGameCopiedInIsVerifiedFirst) {
   driver::Window play = driver::Control(window, kIdPlay);
   ASSERT_TRUE(WaitForButton(play, kButtonPlay, true, kSessionMs)) << U8(driver::Text(play));
   std::string log = ReadTestFile(logPath);
-  EXPECT_NE(log.find(verified + "0" + U8(kLogVerifiedMegabytes)), std::string::npos) << log;
+  EXPECT_NE(log.find(verified + "0 archivos ("), std::string::npos) << log;
 }
 
 TEST_F(LauncherTest, AFailedSessionOffersARetryThatInstalls) {
@@ -642,7 +644,7 @@ TEST_F(LauncherTest, ADriverBelowOpenGl33AsksBeforeTheGameStarts) {
 
   // No: the window stays as it was.
   driver::PostClick(play);
-  driver::Window question = driver::WaitForAnyDialog(kGraphicsCaption, kWaitMs);
+  driver::Window question = driver::WaitForAnyDialog(GraphicsCaption(), kWaitMs);
   ASSERT_NE(question, 0u);
   EXPECT_TRUE(BoxSays(question, u") tiene OpenGL 3.1 y QELD Corvane necesita OpenGL 3.3 o m\u00e1s."));
   std::string report = ReadTestFile(WorkFilePath(install, u"\\placa_video.txt"));
@@ -657,7 +659,7 @@ TEST_F(LauncherTest, ADriverBelowOpenGl33AsksBeforeTheGameStarts) {
 
   // Yes: the game starts and the launcher ends.
   driver::PostClick(play);
-  question = driver::WaitForAnyDialog(kGraphicsCaption, kWaitMs);
+  question = driver::WaitForAnyDialog(GraphicsCaption(), kWaitMs);
   ASSERT_NE(question, 0u);
   driver::PostClick(driver::Control(question, kYes));
   uint32_t code = 99;
@@ -747,7 +749,7 @@ TEST_F(LauncherTest, AnOlderLauncherReplacesItselfWithThePublishedOne) {
   EXPECT_EQ(ReadTestFile(install + u"\\Data\\dos.bin"), "dos");
   // The session that installed the game is the new launcher's own.
   std::string log = ReadTestFile(WorkFilePath(install, kLogFileName));
-  std::string opening = U8(std::u16string(kLogStart) + u"3" + std::u16string(kLogFolder) + install);
+  std::string opening = U8(FormatText(kLogSessionStart, 3, install, HttpsUrl()));
   EXPECT_NE(log.find(opening), std::string::npos) << log;
 
   // Its version line differs from the older build's, painted in the same place.

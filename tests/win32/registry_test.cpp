@@ -16,7 +16,7 @@
 #include "win32ui/registry.h"
 #include "tests/win32/driver/registry_setup.h"
 #include "support/text.h"
-#include "support/whole_file.h"
+#include "support/read_small_file.h"
 
 namespace {
 

@@ -7,22 +7,9 @@
 #include "platform/folders.h"
 #include "support/format.h"
 #include "support/json.h"
+#include "support/read_small_file.h"
 #include "support/text.h"
-#include "support/whole_file.h"
-
-namespace {
-
-constexpr char kManifestUnreadable[] = "No se pudo leer la lista de archivos: %s: %s\n";
-constexpr char kManifestMissing[] = "No existe la lista de archivos: %s\n";
-constexpr char kManifestDamaged[] = "La lista de archivos vino dañada: %s\n";
-constexpr char kSummary[] = "Parche v%d: %zu archivos listados, %zu correctos.\n";
-constexpr char kWrongFile[] = "  falta o no coincide: %s (%s)\n";
-constexpr char kAllCorrect[] = "La instalación coincide con la lista del servidor.\n";
-constexpr char kWouldDownload[] = "Habría que descargar %zu archivos: %s comprimidos, %s instalados.\n";
-
-std::string Narrow(const std::u16string& text) { return WideToUtf8(text); }
-
-}  // namespace
+#include "tools/cli/cli_messages.h"
 
 int RunCheckCommand(const std::vector<std::string>& arguments, FILE* out, FILE* err) {
   std::string manifestArg, folderArg;
@@ -31,26 +18,26 @@ int RunCheckCommand(const std::vector<std::string>& arguments, FILE* out, FILE* 
     if (arguments[i] == "--folder") folderArg = arguments[i + 1];
   }
   if (arguments.size() != 4 || manifestArg.empty() || folderArg.empty()) {
-    fputs(kCheckUsage, err);
-    return 2;
+    fputs(cli_text::kCheckUsage, err);
+    return kExitUsage;
   }
 
   std::u16string manifestPath = platform::AbsolutePath(Utf8ToWide(manifestArg));
   std::u16string folder = platform::AbsolutePath(Utf8ToWide(folderArg));
   std::string text, reason;
-  int read = ReadWholeFile(manifestPath, &text, &reason);
+  int read = ReadSmallFile(manifestPath, &text, &reason);
   if (read == 0) {
-    fprintf(err, kManifestMissing, manifestArg.c_str());
-    return 2;
+    fputs(FormatText(cli_text::kManifestMissing, manifestArg).c_str(), err);
+    return kExitUsage;
   }
   if (read != 1) {
-    fprintf(err, kManifestUnreadable, manifestArg.c_str(), reason.c_str());
-    return 2;
+    fputs(FormatText(cli_text::kManifestUnreadable, manifestArg, reason).c_str(), err);
+    return kExitUsage;
   }
   JsonValue root;
   if (!ParseManifestDocument(text, &root)) {
-    fprintf(err, kManifestDamaged, manifestArg.c_str());
-    return 2;
+    fputs(FormatText(cli_text::kManifestDamaged, manifestArg).c_str(), err);
+    return kExitUsage;
   }
   text = std::string();
 
@@ -62,17 +49,20 @@ int RunCheckCommand(const std::vector<std::string>& arguments, FILE* out, FILE* 
   ResetBoard(board);
   VerificationResult result = VerifyInstallation(manifest.entries, cache, board);
 
-  fprintf(out, kSummary, manifest.version, manifest.entries.size(),
-          manifest.entries.size() - result.toDownload.size());
+  fputs(FormatText(cli_text::kCheckSummary, manifest.version, manifest.entries.size(),
+                   manifest.entries.size() - result.toDownload.size())
+            .c_str(),
+        out);
   for (const ManifestEntry& entry : result.toDownload) {
-    fprintf(out, kWrongFile, entry.path.c_str(), Narrow(FormatTransferSize(entry.size)).c_str());
+    fputs(FormatText(cli_text::kWrongFile, entry.path, FormatTransferSize(entry.size)).c_str(), out);
   }
   if (result.toDownload.empty()) {
-    fputs(kAllCorrect, out);
-    return 0;
+    fputs(cli_text::kAllCorrect, out);
+    return kExitDone;
   }
-  fprintf(out, kWouldDownload, result.toDownload.size(),
-          Narrow(FormatTransferSize((int64_t)result.csizeSum)).c_str(),
-          Narrow(FormatTransferSize((int64_t)result.sizeSum)).c_str());
-  return 1;
+  fputs(FormatText(cli_text::kWouldDownload, result.toDownload.size(), FormatTransferSize((int64_t)result.csizeSum),
+                   FormatTransferSize((int64_t)result.sizeSum))
+            .c_str(),
+        out);
+  return kExitFailed;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-inline constexpr char kCheckUsage[] = "uso: corvane check --manifest ARCHIVO --folder CARPETA\n";
+#include "tools/common/exit_codes.h"
 
-// Exit codes: 0 the folder matches the manifest, 1 files are missing or wrong, 2 bad command line
-// or unreadable manifest.
+// Exit codes: kExitDone the folder matches the manifest, kExitFailed files are missing or wrong,
+// kExitUsage bad command line or unreadable manifest.
 int RunCheckCommand(const std::vector<std::string>& arguments, FILE* out, FILE* err);

@@ -1,6 +1,8 @@
 #include "tools/cli/console_progress.h"
 
+#include "support/format.h"
 #include "support/text.h"
+#include "tools/cli/cli_messages.h"
 
 namespace {
 
@@ -15,9 +17,7 @@ std::u16string Bar(const WindowView& view, uint32_t refresh) {
   } else {
     for (int32_t i = 0; i < view.position * kBarWidth / kProgressRange; ++i) bar[i] = u'#';
   }
-  char percent[16];
-  snprintf(percent, sizeof percent, "] %3d%% ", (int)(view.position / 10));
-  return u"[" + bar + AsciiToWide(percent);
+  return u"[" + bar + Utf8ToWide(FormatText(cli_text::kBarPercent, view.position / 10));
 }
 
 }  // namespace

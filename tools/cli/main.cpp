@@ -5,26 +5,9 @@
 #include "engine/update_session.h"
 #include "platform/console_program.h"
 #include "tools/cli/check_command.h"
+#include "tools/cli/cli_messages.h"
 #include "tools/cli/update_command.h"
 #include "tools/common/version_text.h"
-
-namespace {
-
-constexpr char kUsage[] =
-    "uso: corvane COMANDO [OPCIONES]\n"
-    "\n"
-    "  update [--dir CARPETA] [--yes]           pone al día la instalación (por omisión la carpeta\n"
-    "                                           actual) desde el servidor de actualizaciones;\n"
-    "                                           CORVANE_UPDATE_URL elige otro servidor. Si la\n"
-    "                                           carpeta tiene otras cosas y no tiene el juego,\n"
-    "                                           pregunta antes (sin terminal, no descarga salvo\n"
-    "                                           con --yes)\n"
-    "  check --manifest ARCHIVO --folder CARPETA  compara una instalación con una lista de archivos\n"
-    "                                           y dice qué habría que descargar, sin cambiar nada\n"
-    "  --help                                   muestra esta ayuda\n"
-    "  --version                                muestra la versión\n";
-
-}  // namespace
 
 int main(int argc, char** argv) {
   platform::UseUtf8Console();
@@ -32,12 +15,12 @@ int main(int argc, char** argv) {
   std::string command = arguments.empty() ? std::string() : arguments[0];
   if (!arguments.empty()) arguments.erase(arguments.begin());
   if (command == "--help" && arguments.empty()) {
-    fputs(kUsage, stdout);
-    return 0;
+    fputs(cli_text::kUsage, stdout);
+    return kExitDone;
   }
   if (command == "--version" && arguments.empty()) {
     fputs(VersionText("corvane").c_str(), stdout);
-    return 0;
+    return kExitDone;
   }
   if (command == "check") return RunCheckCommand(arguments, stdout, stderr);
   if (command == "update") {
@@ -50,6 +33,6 @@ int main(int argc, char** argv) {
     }
     return code;
   }
-  fputs(kUsage, stderr);
-  return 2;
+  fputs(cli_text::kUsage, stderr);
+  return kExitUsage;
 }

@@ -7,6 +7,7 @@
 #include "platform/folders.h"
 #include "platform/interrupt.h"
 #include "shell/folder_check.h"
+#include "support/format.h"
 #include "support/text.h"
 #include "tools/cli/cli_messages.h"
 #include "tools/cli/console_progress.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr uint32_t kRefreshMs = 150;
 // As long as the window waits for its session when it closes.
 constexpr uint32_t kStopWaitMs = 4000;
-
-constexpr char kNotFinished[] = "La actualización terminó sin completarse.\n";
 
 uint32_t TickNow() {
   auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -45,23 +44,23 @@ int RunUpdateSessionOnConsole(const UpdateSessionParams& params, bool (*stopRequ
   for (;;) {
     bool ended = WaitForUpdateSession(kRefreshMs);
     if (!ended && stopRequested && stopRequested()) {
-      board.cancelRequested.store(1);
+      board.cancelRequested.store(true);
       WaitForUpdateSession(kStopWaitMs);
       progress.Finish();
-      return kUpdateInterrupted;
+      return kExitInterrupted;
     }
     BoardSnapshot snapshot = TakeSnapshot(board, !ended);
     WindowView view = DecideWindowView(snapshot, sampler, TickNow());
     progress.Show(snapshot.phase, StatusOrError(board, snapshot.phase), view);
     if (!ended) continue;
     progress.Finish();
-    if (snapshot.phase == UpdatePhase::UpToDate) return kUpdateUpToDate;
+    if (snapshot.phase == UpdatePhase::UpToDate) return kExitDone;
     if (snapshot.phase == UpdatePhase::Failed) {
       fprintf(err, "%s\n", WideToUtf8(GetError(board)).c_str());
     } else {
-      fputs(kNotFinished, err);
+      fputs(cli_text::kNotFinished, err);
     }
-    return kUpdateFailed;
+    return kExitFailed;
   }
 }
 
@@ -69,10 +68,10 @@ bool MayUpdateFolder(const std::u16string& folder, bool yes, ConsoleInput input,
   // No launcher lives in the folder: this program runs from elsewhere.
   if (yes || !FolderCheckAsks(folder, u"")) return true;
   if (!input.terminal || !input.in) {
-    fprintf(err, cli_text::kCrowdedFolderRefused, WideToUtf8(folder).c_str());
+    fputs(FormatText(cli_text::kCrowdedFolderRefused, folder).c_str(), err);
     return false;
   }
-  fprintf(err, "%s%s", WideToUtf8(CrowdedFolderQuestion(folder)).c_str(), cli_text::kAnswerYesNo);
+  fputs(FormatText(cli_text::kCrowdedFolderAsk, CrowdedFolderQuestion(folder)).c_str(), err);
   fflush(err);
   char answer[64];
   if (fgets(answer, sizeof answer, input.in) && IsYes(answer)) return true;
@@ -82,8 +81,8 @@ bool MayUpdateFolder(const std::u16string& folder, bool yes, ConsoleInput input,
 
 int RunUpdateCommand(const std::vector<std::string>& arguments, ConsoleInput input, FILE* out, FILE* err) {
   if (arguments.size() == 1 && arguments[0] == "--help") {
-    fputs(kUpdateUsage, out);
-    return kUpdateUpToDate;
+    fputs(cli_text::kUpdateUsage, out);
+    return kExitDone;
   }
   std::string folder = ".";
   bool haveFolder = false;
@@ -100,11 +99,11 @@ int RunUpdateCommand(const std::vector<std::string>& arguments, ConsoleInput inp
     }
   }
   if (!understood) {
-    fputs(kUpdateUsage, err);
-    return kUpdateUsageError;
+    fputs(cli_text::kUpdateUsage, err);
+    return kExitUsage;
   }
   std::u16string installDir = platform::AbsolutePath(Utf8ToWide(folder));
-  if (!MayUpdateFolder(installDir, yes, input, err)) return kUpdateFailed;
+  if (!MayUpdateFolder(installDir, yes, input, err)) return kExitFailed;
   // No launcher path: this program never replaces itself with the published launcher.
   UpdateSessionParams params = DefaultSessionParams(installDir, u"");
   platform::WatchInterrupts();

@@ -21,13 +21,8 @@
 #include <vector>
 
 #include "records/session_params.h"
+#include "tools/common/exit_codes.h"
 
-inline constexpr char kUpdateUsage[] = "uso: corvane update [--dir CARPETA] [--yes]\n";
-
-inline constexpr int kUpdateUpToDate = 0;
-inline constexpr int kUpdateFailed = 1;
-inline constexpr int kUpdateUsageError = 2;
-inline constexpr int kUpdateInterrupted = 130;
 
 // Where a question to the person at the console is answered: one line read from in, which only a
 // terminal can give.
@@ -39,7 +34,7 @@ struct ConsoleInput {
 // The folder is the current one unless --dir names another; the base URL comes from
 // CORVANE_UPDATE_URL or the build's default. A folder the window would ask about (the game not
 // installed, other things in it) is asked about on a terminal and refused elsewhere, unless --yes
-// is given; a refusal or a No ends with kUpdateFailed before anything is written. Ctrl+C asks the
+// is given; a refusal or a No ends with kExitFailed before anything is written. Ctrl+C asks the
 // session to stop.
 int RunUpdateCommand(const std::vector<std::string>& arguments, ConsoleInput input, FILE* out, FILE* err);
 

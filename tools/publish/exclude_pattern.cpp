@@ -3,7 +3,7 @@
 #include "pipeline/messages.h"
 #include "pipeline/self_update.h"
 #include "support/text.h"
-#include "support/work_files.h"
+#include "support/work_folder.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "pipeline/sha256.h"
 #include "platform/files.h"
+#include "support/format.h"
 #include "tools/publish/atomic_write.h"
 #include "tools/publish/publish_messages.h"
 #include "tools/publish/system_error.h"
@@ -78,7 +79,7 @@ bool CompressFile(const std::u16string& source, const std::u16string& gzPath, co
   }
   if (!ok) {
     // A failure of zlib's own has no system reason to give.
-    if (error->empty()) *error = publish_text::kCannotWrite + label + ".gz";
+    if (error->empty()) *error = FormatText(publish_text::kCannotWriteNoReason, label + ".gz");
     return false;  // the temporary goes with output
   }
   out->sha256 = hash.FinishHex();

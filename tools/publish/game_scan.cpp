@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/folders.h"
+#include "support/format.h"
 #include "support/text.h"
 #include "tools/publish/exclude_pattern.h"
 #include "tools/publish/system_error.h"
@@ -25,13 +26,13 @@ std::string LinkProblem(const std::u16string& root, const std::u16string& link) 
   if (!platform::FinalPath(link, &target)) return publish_text::kNotRegularFile;
   bool inside = target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
                 (target[root.size()] == u'\\' || root.back() == u'\\');
-  return inside ? std::string() : publish_text::kLinkOutside + WideToUtf8(target);
+  return inside ? std::string() : FormatText(publish_text::kLinkOutside, target);
 }
 
 bool ScanFolder(Walk& walk, const std::u16string& local, const std::string& relative) {
   std::vector<platform::FolderEntry> entries;
   if (!platform::ListFolder(local, &entries)) {
-    *walk.error = publish_text::kCannotList + (relative.empty() ? std::string(".") : relative) + ": " + LastSystemError();
+    *walk.error = FormatText(publish_text::kCannotList, relative.empty() ? std::string(".") : relative, LastSystemError());
     return false;
   }
   for (const platform::FolderEntry& entry : entries) {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "support/format.h"
 #include "support/paths.h"
 #include "support/text.h"
 #include "tools/publish/publish_messages.h"
@@ -83,16 +84,16 @@ std::vector<PathProblem> FindNameClashes(const std::vector<std::string>& paths) 
     std::string folded = FoldCase(path);
     const std::string& first = files[folded];
     if (first != path) {
-      problems.push_back({path, publish_text::kCaseClash + first});
+      problems.push_back({path, FormatText(publish_text::kCaseClash, first)});
       continue;
     }
     auto folder = folders.find(folded);
     if (folder != folders.end()) {
-      problems.push_back({path, publish_text::kFolderClash + folder->second});
+      problems.push_back({path, FormatText(publish_text::kFolderClash, folder->second)});
       continue;
     }
     folder = folders.find(folded + ".GZ");
-    if (folder != folders.end()) problems.push_back({path, publish_text::kGzFolderClash + folder->second + "/"});
+    if (folder != folders.end()) problems.push_back({path, FormatText(publish_text::kGzFolderClash, folder->second)});
   }
   return problems;
 }

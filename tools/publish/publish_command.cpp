@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "support/format.h"
 #include "support/text.h"
 #include "tools/common/version_text.h"
 #include "tools/publish/parallel_jobs.h"
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr int64_t kMaxVersion = 2147483647;  // the launcher keeps versions in 32 signed bits
-constexpr double kMegabyte = 1048576.0;
 
 bool ParseNumber(const std::string& text, int64_t max, int64_t* value) {
   if (text.empty() || text.size() > 10) return false;
@@ -33,11 +33,11 @@ class ProgressLine {
   void Show(const JobProgress& progress) {
     if (!enabled_) return;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    double done = (double)progress.bytesDone.load() / kMegabyte;
-    char text[200];
-    snprintf(text, sizeof text, publish_text::kProgress, progress.filesDone.load(), progress.filesTotal, done,
-             (double)progress.bytesTotal / kMegabyte, seconds > 0 ? done / seconds : 0.0);
-    fprintf(stream_, "\r%-70s", text);
+    uint64_t done = progress.bytesDone.load();
+    uint64_t perSecond = seconds > 0 ? (uint64_t)((double)done / seconds) : 0;
+    std::string text = FormatText(publish_text::kProgress, progress.filesDone.load(), progress.filesTotal,
+                                  FormatMegabytes(done), FormatMegabytes(progress.bytesTotal), FormatMegabytes(perSecond));
+    fprintf(stream_, "\r%-70s", text.c_str());
     fflush(stream_);
     shown_ = true;
   }
@@ -55,7 +55,9 @@ class ProgressLine {
 };
 
 void PrintProblems(FILE* err, const std::vector<PathProblem>& problems) {
-  for (const PathProblem& problem : problems) fprintf(err, "  %s: %s\n", problem.path.c_str(), problem.reason.c_str());
+  for (const PathProblem& problem : problems) {
+    fprintf(err, "%s\n", FormatText(publish_text::kProblemLine, problem.path, problem.reason).c_str());
+  }
 }
 
 int RunPublish(const PublishOptions& options, FILE* out, FILE* err, bool showProgress) {
@@ -65,8 +67,7 @@ int RunPublish(const PublishOptions& options, FILE* out, FILE* err, bool showPro
   line.End();
   // Said whatever the outcome: a wrong --out is the likeliest reason, and worth knowing first.
   if (report.firstRelease) {
-    fprintf(err, publish_text::kNoPreviousRelease, WideToUtf8(options.outFolder).c_str());
-    fputc('\n', err);
+    fprintf(err, "%s\n", FormatText(publish_text::kNoPreviousRelease, options.outFolder).c_str());
   }
   if (report.interrupted) {
     fprintf(err, "%s\n", report.error.c_str());
@@ -81,13 +82,14 @@ int RunPublish(const PublishOptions& options, FILE* out, FILE* err, bool showPro
     for (const std::string& failure : report.failures) fprintf(err, "%s\n", failure.c_str());
     return kExitFailed;
   }
-  fprintf(out, publish_text::kSummary, (long long)options.version, report.files, (double)report.bytes / kMegabyte,
-          report.compressed, report.reused, report.retired);
-  fputc('\n', out);
+  fprintf(out, "%s\n",
+          FormatText(publish_text::kSummary, options.version, report.files, FormatMegabytes(report.bytes),
+                     report.compressed, report.reused, report.retired)
+              .c_str());
   if (report.launcherPublished) {
-    fprintf(out, publish_text::kLauncherSummary, (long long)report.launcher.version, report.launcher.file.c_str(),
-            (long long)report.launcher.size);
-    fputc('\n', out);
+    fprintf(out, "%s\n",
+            FormatText(publish_text::kLauncherSummary, report.launcher.version, report.launcher.file, report.launcher.size)
+                .c_str());
   }
   return kExitDone;
 }
@@ -98,12 +100,10 @@ int RunCheck(const std::u16string& folder, int jobs, FILE* out, FILE* err, bool 
   CheckRelease(folder, jobs, [&](const JobProgress& p) { line.Show(p); }, &report);
   line.End();
   PrintProblems(err, report.problems);
-  if (report.problems.empty()) {
-    fprintf(out, publish_text::kCheckAllGood, report.files);
-  } else {
-    fprintf(out, publish_text::kCheckProblems, report.files, report.problems.size());
-  }
-  fputc('\n', out);
+  std::string summary = report.problems.empty()
+                            ? FormatText(publish_text::kCheckAllGood, report.files)
+                            : FormatText(publish_text::kCheckProblems, report.files, report.problems.size());
+  fprintf(out, "%s\n", summary.c_str());
   return report.problems.empty() ? kExitDone : kExitFailed;
 }
 
@@ -123,18 +123,18 @@ bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishComma
       continue;
     }
     if (!known) {
-      *error = publish_text::kUnknownOption + option;
+      *error = FormatText(publish_text::kUnknownOption, option);
       return false;
     }
     if (i + 1 >= arguments.size()) {
-      *error = publish_text::kMissingValue + option;
+      *error = FormatText(publish_text::kMissingValue, option);
       return false;
     }
     const std::string& value = arguments[++i];
     int64_t number = 0;
     bool numeric = option == "--version" || option == "--launcher-version" || option == "--jobs";
     if (numeric && !ParseNumber(value, option == "--jobs" ? kMaxJobs : kMaxVersion, &number)) {
-      *error = publish_text::kBadNumber + option + ": " + value;
+      *error = FormatText(publish_text::kBadNumber, option, value);
       return false;
     }
     if (option == "--check") {

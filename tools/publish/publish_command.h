@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/exit_codes.h"
 #include "tools/publish/release_publish.h"
 
 struct PublishCommand {
@@ -16,11 +17,7 @@ struct PublishCommand {
 // False with a message for a command line that does not make sense.
 bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishCommand* out, std::string* error);
 
-// Exit codes: 0 done, 1 refused or failed, 2 bad command line, 130 stopped by Ctrl+C.
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitInterrupted = 130;
+// Ends with the exit codes of tools/common/exit_codes.h.
 
 // How a run notices Ctrl+C: watch is called once, just before a publish starts (--check and a
 // wrong command line keep the console's usual Ctrl+C), and requested is asked while files are

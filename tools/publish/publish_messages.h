@@ -1,5 +1,5 @@
-// Every text that corvane-publish shows, in one place. The game team reads them in Spanish, like
-// everything else the launcher shows.
+// Every text that corvane-publish shows, in one place, as whole forms for FormatText. The game
+// team reads them in Spanish, like everything else the launcher shows.
 #pragma once
 
 namespace publish_text {
@@ -37,10 +37,10 @@ inline constexpr const char kHelpDetails[] =
     "de cero.\n"
     "Ctrl+C corta la publicación, borra los temporales y deja el manifest.json anterior.\n";
 
-// Command line.
-inline constexpr const char kUnknownOption[] = "Opción desconocida: ";
-inline constexpr const char kMissingValue[] = "Falta el valor de ";
-inline constexpr const char kBadNumber[] = "Número inválido para ";
+// Command line: the option; the option and its value.
+inline constexpr const char kUnknownOption[] = "Opción desconocida: %s";
+inline constexpr const char kMissingValue[] = "Falta el valor de %s";
+inline constexpr const char kBadNumber[] = "Número inválido para %s: %s";
 inline constexpr const char kMissingGame[] = "Falta --game.";
 inline constexpr const char kMissingOut[] = "Falta --out.";
 inline constexpr const char kMissingVersion[] = "Falta --version.";
@@ -48,56 +48,62 @@ inline constexpr const char kLauncherPair[] = "--launcher y --launcher-version v
 inline constexpr const char kThreadStartFailed[] =
     "No se pudieron iniciar los hilos de trabajo; probá con un --jobs menor.";
 inline constexpr const char kCheckAlone[] = "--check no se combina con otras opciones que --jobs.";
-// printf form: the new version, then the one already published in --out.
+// The new version, then the one already published in --out.
 inline constexpr const char kVersionNotGrowing[] =
-    "La versión %lld no es mayor que la ya publicada en --out (%lld). Usá una versión mayor, o "
+    "La versión %d no es mayor que la ya publicada en --out (%d). Usá una versión mayor, o "
     "--force para publicarla igual.";
-// printf form, with --out: a folder without a manifest starts a new history.
+// --out: a folder without a manifest starts a new history.
 inline constexpr const char kNoPreviousRelease[] =
     "Aviso: %s no tiene una publicación anterior (manifest.json); esta empieza de cero, sin lista de "
     "archivos a borrar.";
 inline constexpr const char kInterrupted[] =
     "Publicación interrumpida: se borraron los temporales y manifest.json quedó como estaba.";
 
-// Folders and files.
-inline constexpr const char kNoGameFolder[] = "No existe la carpeta del juego: ";
+// Folders and files: the folder or file, then (where there is one) the system's reason.
+inline constexpr const char kNoGameFolder[] = "No existe la carpeta del juego: %s";
 inline constexpr const char kNestedFolders[] = "Las carpetas --game y --out no pueden estar una dentro de la otra.";
-inline constexpr const char kCannotList[] = "No se pudo leer la carpeta ";
-inline constexpr const char kCannotRead[] = "No se pudo leer ";
-inline constexpr const char kCannotCreate[] = "No se pudo crear ";
-inline constexpr const char kCannotWrite[] = "No se pudo escribir ";
-inline constexpr const char kCannotReplace[] = "No se pudo reemplazar ";
-inline constexpr const char kNoLauncherFile[] = "No existe el archivo del launcher: ";
-// Followed by the file, ": " and one of the four reasons below.
-inline constexpr const char kBadLauncherFile[] = "El archivo de --launcher no sirve como launcher: ";
+inline constexpr const char kCannotList[] = "No se pudo leer la carpeta %s: %s";
+inline constexpr const char kCannotRead[] = "No se pudo leer %s: %s";
+inline constexpr const char kCannotCreate[] = "No se pudo crear %s: %s";
+inline constexpr const char kCannotWrite[] = "No se pudo escribir %s: %s";
+// A write that failed without a reason of the system's.
+inline constexpr const char kCannotWriteNoReason[] = "No se pudo escribir %s";
+inline constexpr const char kCannotReplace[] = "No se pudo reemplazar %s: %s";
+inline constexpr const char kNoLauncherFile[] = "No existe el archivo del launcher: %s";
+// The file, then one of the four reasons below.
+inline constexpr const char kBadLauncherFile[] = "El archivo de --launcher no sirve como launcher: %s: %s";
 inline constexpr const char kNotAnExecutable[] = "no es un programa de Windows";
 inline constexpr const char kNot32Bit[] =
     "es un programa de Windows, pero no de 32 bits para PC (i386), como el launcher de los jugadores";
 inline constexpr const char kNotAProgram[] = "es una biblioteca (DLL), no un programa";
 inline constexpr const char kNotAWindowProgram[] = "es un programa de consola, y el launcher es un programa con ventana";
+// The previous manifest's path.
 inline constexpr const char kDamagedPrevious[] =
-    " está dañado; movelo a otro lado o arreglalo antes de publicar, porque de él sale la lista de "
+    "%s está dañado; movelo a otro lado o arreglalo antes de publicar, porque de él sale la lista de "
     "archivos a borrar.";
 
 // Files that players could not install.
 inline constexpr const char kRefusedHeader[] =
     "No se publicó nada: los jugadores no podrían instalar estos archivos:";
+// One line under it, and under the problems a check finds: the path, the reason.
+inline constexpr const char kProblemLine[] = "  %s: %s";
 inline constexpr const char kDroppedPath[] = "el launcher descarta esta ruta (vacía, con \\ o :, o con un tramo vacío, . o ..)";
 inline constexpr const char kReservedName[] = "nombre reservado de Windows (CON, PRN, AUX, NUL, COM1-9, LPT1-9)";
 inline constexpr const char kTrailingDotOrSpace[] = "un nombre termina en punto o en espacio, y Windows lo recorta";
 inline constexpr const char kForbiddenCharacter[] = "tiene un carácter que Windows no admite (< > : \" | ? * o de control)";
-inline constexpr const char kCaseClash[] = "solo difiere en mayúsculas de ";
-inline constexpr const char kFolderClash[] = "choca con la carpeta ";
-inline constexpr const char kGzFolderClash[] = "su .gz en el servidor tendría el nombre de la carpeta ";
+// The path it clashes with.
+inline constexpr const char kCaseClash[] = "solo difiere en mayúsculas de %s";
+inline constexpr const char kFolderClash[] = "choca con la carpeta %s";
+inline constexpr const char kGzFolderClash[] = "su .gz en el servidor tendría el nombre de la carpeta %s/";
 inline constexpr const char kInexactName[] = "el nombre no tiene una forma UTF-8 exacta";
 inline constexpr const char kNotRegularFile[] = "no es un archivo común (enlace a carpeta, dispositivo o similar)";
-// Followed by where the link points.
-inline constexpr const char kLinkOutside[] = "es un enlace a un archivo fuera de la carpeta del juego: ";
+// Where the link points.
+inline constexpr const char kLinkOutside[] = "es un enlace a un archivo fuera de la carpeta del juego: %s";
 
-// Summary and progress.
-inline constexpr const char kSummary[] = "manifest v%lld: %zu archivos, %.1f MB (%zu comprimidos, %zu reutilizados), %zu para borrar";
-inline constexpr const char kLauncherSummary[] = "launcher v%lld: %s, %lld bytes";
-inline constexpr const char kProgress[] = "%zu / %zu archivos, %.1f / %.1f MB, %.1f MB/s";
+// Summary and progress; the megabytes as FormatMegabytes gives them.
+inline constexpr const char kSummary[] = "manifest v%d: %d archivos, %s MB (%d comprimidos, %d reutilizados), %d para borrar";
+inline constexpr const char kLauncherSummary[] = "launcher v%d: %s, %d bytes";
+inline constexpr const char kProgress[] = "%d / %d archivos, %s / %s MB, %s MB/s";
 
 // Checking a published folder.
 inline constexpr const char kCheckMissingManifest[] = "falta manifest.json";
@@ -105,18 +111,19 @@ inline constexpr const char kCheckDamagedManifest[] = "manifest.json no es una l
 inline constexpr const char kCheckDroppedEntry[] = "el launcher descarta esta entrada (ruta insegura o sha256 sin 64 caracteres)";
 inline constexpr const char kCheckNotLowercaseHex[] = "el sha256 no está en hexadecimal en minúsculas";
 inline constexpr const char kCheckDuplicate[] = "aparece dos veces en la lista";
-inline constexpr const char kCheckMissingGz[] = "falta ";
-inline constexpr const char kCheckUnreadableGz[] = "no se pudo leer ";
+// The file; the file and the reason.
+inline constexpr const char kCheckMissingGz[] = "falta %s";
+inline constexpr const char kCheckUnreadableGz[] = "no se pudo leer %s: %s";
 inline constexpr const char kCheckBadHeader[] = "el encabezado gzip no es válido";
 inline constexpr const char kCheckCorrupt[] = "los datos comprimidos están dañados";
 inline constexpr const char kCheckTruncated[] = "el .gz está cortado";
 inline constexpr const char kCheckBadTrailer[] = "el CRC o el largo al final del .gz no coinciden";
-inline constexpr const char kCheckSize[] = "descomprime a %llu bytes y la lista dice %lld";
+inline constexpr const char kCheckSize[] = "descomprime a %d bytes y la lista dice %d";
 inline constexpr const char kCheckDigest[] = "el sha256 no coincide";
-inline constexpr const char kCheckCsize[] = "el .gz mide %llu bytes y la lista dice csize %lld";
+inline constexpr const char kCheckCsize[] = "el .gz mide %d bytes y la lista dice csize %d";
 inline constexpr const char kCheckLeftover[] = "temporal de una publicación que no terminó; se puede borrar";
 inline constexpr const char kCheckDamagedLegacy[] = "launcher/legacy.json no es un registro de launcher válido";
-inline constexpr const char kCheckAllGood[] = "Revisados %zu archivos: todo bien.";
-inline constexpr const char kCheckProblems[] = "Revisados %zu archivos: %zu problemas.";
+inline constexpr const char kCheckAllGood[] = "Revisados %d archivos: todo bien.";
+inline constexpr const char kCheckProblems[] = "Revisados %d archivos: %d problemas.";
 
 }  // namespace publish_text

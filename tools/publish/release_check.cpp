@@ -5,10 +5,11 @@
 #include "records/manifest.h"
 #include "pipeline/sha256.h"
 #include "platform/folders.h"
+#include "support/format.h"
 #include "support/json.h"
 #include "support/paths.h"
 #include "support/text.h"
-#include "support/whole_file.h"
+#include "support/read_small_file.h"
 #include "tools/publish/atomic_write.h"
 #include "tools/publish/gzip_file_check.h"
 #include "tools/publish/publish_messages.h"
@@ -25,12 +26,6 @@ struct CheckItem {
   bool checkCsize = true;
 };
 
-std::string Printf(const char* format, unsigned long long a, long long b) {
-  char text[160];
-  snprintf(text, sizeof text, format, a, b);
-  return text;
-}
-
 bool IsLowercaseHex(const std::string& text) {
   for (char c : text) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
@@ -43,9 +38,9 @@ std::vector<std::string> CheckOne(const CheckItem& item) {
   GzipContents contents;
   ReadGzipFile(item.gzPath, &contents);
   switch (contents.verdict) {
-    case GzipVerdict::Missing: found.push_back(publish_text::kCheckMissingGz + item.gzName); return found;
+    case GzipVerdict::Missing: found.push_back(FormatText(publish_text::kCheckMissingGz, item.gzName)); return found;
     case GzipVerdict::Unreadable:
-      found.push_back(publish_text::kCheckUnreadableGz + item.gzName + ": " + contents.detail);
+      found.push_back(FormatText(publish_text::kCheckUnreadableGz, item.gzName, contents.detail));
       return found;
     case GzipVerdict::BadHeader: found.push_back(publish_text::kCheckBadHeader); break;
     case GzipVerdict::Corrupt: found.push_back(publish_text::kCheckCorrupt); break;
@@ -55,10 +50,10 @@ std::vector<std::string> CheckOne(const CheckItem& item) {
   }
   // Size and digest mean something only for a stream that ended.
   bool ended = contents.verdict == GzipVerdict::Good || contents.verdict == GzipVerdict::BadTrailer;
-  if (ended && contents.size != (uint64_t)item.size) found.push_back(Printf(publish_text::kCheckSize, contents.size, item.size));
+  if (ended && contents.size != (uint64_t)item.size) found.push_back(FormatText(publish_text::kCheckSize, contents.size, item.size));
   if (ended && contents.sha256 != item.sha256) found.push_back(publish_text::kCheckDigest);
   if (item.checkCsize && contents.csize != (uint64_t)item.csize) {
-    found.push_back(Printf(publish_text::kCheckCsize, contents.csize, item.csize));
+    found.push_back(FormatText(publish_text::kCheckCsize, contents.csize, item.csize));
   }
   return found;
 }
@@ -67,13 +62,13 @@ std::vector<std::string> CheckOne(const CheckItem& item) {
 void ListManifest(const std::u16string& folder, std::vector<CheckItem>* items, CheckReport* report) {
   std::string text;
   std::string error;
-  int read = ReadWholeFile(folder + u"\\" + kManifestName, &text, &error);
+  int read = ReadSmallFile(folder + u"\\" + kManifestName, &text, &error);
   if (read == 0) {
     report->problems.push_back({"manifest.json", publish_text::kCheckMissingManifest});
     return;
   }
   if (read < 0) {
-    report->problems.push_back({"manifest.json", publish_text::kCheckUnreadableGz + std::string("manifest.json: ") + error});
+    report->problems.push_back({"manifest.json", FormatText(publish_text::kCheckUnreadableGz, "manifest.json", error)});
     return;
   }
   JsonValue root;
@@ -117,7 +112,7 @@ void ListLauncher(const std::u16string& folder, std::vector<CheckItem>* items, C
   std::u16string launcherFolder = folder + u"\\" + kLauncherFolder;
   std::string text;
   std::string error;
-  int read = ReadWholeFile(launcherFolder + u"\\" + kLauncherRecordName, &text, &error);
+  int read = ReadSmallFile(launcherFolder + u"\\" + kLauncherRecordName, &text, &error);
   if (read == 0) return;
   JsonValue root;
   CheckItem item;

@@ -6,9 +6,10 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "support/format.h"
 #include "support/paths.h"
 #include "support/text.h"
-#include "support/whole_file.h"
+#include "support/read_small_file.h"
 #include "tools/publish/atomic_write.h"
 #include "tools/publish/file_pack.h"
 #include "tools/publish/game_scan.h"
@@ -67,13 +68,13 @@ bool PrepareLauncher(const std::u16string& file, const std::u16string& given, st
                      PublishReport* report) {
   platform::PathInfo info;
   if (!platform::GetPathInfo(file, &info) || info.isDirectory) {
-    report->error = publish_text::kNoLauncherFile + WideToUtf8(file);
+    report->error = FormatText(publish_text::kNoLauncherFile, file);
     return false;
   }
   // Players' launchers would download anything and start it in their own place.
   std::string unusable = LauncherFileProblem(file);
   if (!unusable.empty()) {
-    report->error = publish_text::kBadLauncherFile + WideToUtf8(given) + ": " + unusable;
+    report->error = FormatText(publish_text::kBadLauncherFile, given, unusable);
     return false;
   }
   *name = WideToUtf8(FileName(file));
@@ -85,13 +86,13 @@ bool PrepareLauncher(const std::u16string& file, const std::u16string& given, st
 bool ReadPrevious(const std::u16string& path, PreviousRelease* previous, PublishReport* report) {
   std::string text;
   std::string error;
-  int read = ReadWholeFile(path, &text, &error);
+  int read = ReadSmallFile(path, &text, &error);
   if (read < 0) {
-    report->error = publish_text::kCannotRead + WideToUtf8(path) + ": " + error;
+    report->error = FormatText(publish_text::kCannotRead, path, error);
     return false;
   }
   if (read == 1 && !ReadPreviousRelease(text, previous)) {
-    report->error = WideToUtf8(path) + publish_text::kDamagedPrevious;
+    report->error = FormatText(publish_text::kDamagedPrevious, path);
     return false;
   }
   report->firstRelease = read == 0;
@@ -118,7 +119,7 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
   std::u16string out = platform::AbsolutePath(options.outFolder);
   platform::PathInfo info;
   if (!platform::GetPathInfo(game, &info) || !info.isDirectory) {
-    report->error = publish_text::kNoGameFolder + WideToUtf8(options.gameFolder);
+    report->error = FormatText(publish_text::kNoGameFolder, options.gameFolder);
     return false;
   }
   if (IsSameOrBelow(out, game) || IsSameOrBelow(game, out)) {
@@ -153,10 +154,7 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
   if (!ReadPrevious(manifestPath, &previous, report)) return false;
   // A release that goes back, or repeats a number, hides which one players have; only on purpose.
   if (!report->firstRelease && options.version <= previous.manifest.version && !options.force) {
-    char text[320];
-    snprintf(text, sizeof text, publish_text::kVersionNotGrowing, (long long)options.version,
-             (long long)previous.manifest.version);
-    report->error = text;
+    report->error = FormatText(publish_text::kVersionNotGrowing, options.version, previous.manifest.version);
     return false;
   }
 

@@ -4,6 +4,8 @@
 #include "support/format.h"
 #include "support/text.h"
 
-std::string LastSystemError() { return WideToUtf8(WindowsErrorText(platform::LastErrorCode())); }
+std::string LastSystemError() { return WideToUtf8(SystemErrorText(platform::LastErrorCode())); }
 
-std::string SystemFailure(const char* lead, const std::string& subject) { return lead + subject + ": " + LastSystemError(); }
+std::string SystemFailure(const char* form, const std::string& subject) {
+  return FormatText(form, subject, LastSystemError());
+}

@@ -5,5 +5,6 @@
 // The system's text for the last failed file call, as UTF-8.
 std::string LastSystemError();
 
-// lead, subject, ": " and the system's text: how the publisher words a failed file call.
-std::string SystemFailure(const char* lead, const std::string& subject);
+// A "... %s: %s" form filled with the subject and the system's text: how the publisher words a
+// failed file call.
+std::string SystemFailure(const char* form, const std::string& subject);

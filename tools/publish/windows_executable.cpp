@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/files.h"
+#include "support/format.h"
 #include "tools/publish/system_error.h"
 #include "tools/publish/publish_messages.h"
 
@@ -53,13 +54,13 @@ std::string GuiExecutableProblem(std::string_view head) {
 
 std::string LauncherFileProblem(const std::u16string& file) {
   platform::InputFile input;
-  if (!input.Open(file)) return publish_text::kCannotRead + std::string("--launcher: ") + LastSystemError();
+  if (!input.Open(file)) return FormatText(publish_text::kCannotRead, "--launcher", LastSystemError());
   std::string head(kHeadBytes, '\0');
   size_t filled = 0;
   while (filled < head.size()) {
     size_t got = 0;
     if (!input.Read(head.data() + filled, head.size() - filled, &got)) {
-      return publish_text::kCannotRead + std::string("--launcher: ") + LastSystemError();
+      return FormatText(publish_text::kCannotRead, "--launcher", LastSystemError());
     }
     if (got == 0) break;
     filled += got;

@@ -1,4 +1,4 @@
-#include "platform/text.h"
+#include "platform/utf_convert.h"
 
 #include <windows.h>
 

@@ -3,5 +3,5 @@
 #include <string>
 
 // 1 read, 0 the file does not exist, -1 it exists but could not be read (the system's reason,
-// as WindowsErrorText gives it, in *error).
-int ReadWholeFile(const std::u16string& path, std::string* text, std::string* error);
+// as SystemErrorText gives it, in *error).
+int ReadSmallFile(const std::u16string& path, std::string* text, std::string* error);

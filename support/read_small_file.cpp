@@ -1,4 +1,4 @@
-#include "support/whole_file.h"
+#include "support/read_small_file.h"
 
 #include <vector>
 
@@ -10,19 +10,19 @@ namespace {
 constexpr size_t kReadBlock = 256 * 1024;
 }
 
-int ReadWholeFile(const std::u16string& path, std::string* text, std::string* error) {
+int ReadSmallFile(const std::u16string& path, std::string* text, std::string* error) {
   text->clear();
   if (!platform::PathExists(path)) return 0;
   platform::InputFile input;
   if (!input.Open(path)) {
-    *error = WideToUtf8(WindowsErrorText(platform::LastErrorCode()));
+    *error = WideToUtf8(SystemErrorText(platform::LastErrorCode()));
     return -1;
   }
   std::vector<char> block(kReadBlock);
   for (;;) {
     size_t got = 0;
     if (!input.Read(block.data(), block.size(), &got)) {
-      *error = WideToUtf8(WindowsErrorText(platform::LastErrorCode()));
+      *error = WideToUtf8(SystemErrorText(platform::LastErrorCode()));
       return -1;
     }
     if (got == 0) return 1;
