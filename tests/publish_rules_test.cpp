@@ -23,7 +23,7 @@
 
 namespace {
 
-TEST(PublishPathRules, RefusesWhatPlayersCouldNotInstall) {
+TEST(PublishPathRulesThreads, RefusesWhatPlayersCouldNotInstall) {
   enum Verdict { Ok, Dropped, Reserved, Trailing, Character };
   struct Case {
     const char* path;
@@ -81,7 +81,7 @@ TEST(PublishPathRules, RefusesWhatPlayersCouldNotInstall) {
   }
 }
 
-TEST(PublishPathRules, FindsNamesThatOneWindowsFolderCannotHold) {
+TEST(PublishPathRulesThreads, FindsNamesThatOneWindowsFolderCannotHold) {
   struct Case {
     std::vector<std::string> paths;
     std::vector<std::string> offending;
@@ -104,7 +104,7 @@ TEST(PublishPathRules, FindsNamesThatOneWindowsFolderCannotHold) {
   }
 }
 
-TEST(PublishExclude, PatternsMatchNamesOrWholePaths) {
+TEST(PublishExcludeThreads, PatternsMatchNamesOrWholePaths) {
   struct Case {
     const char* pattern;
     const char* path;
@@ -132,7 +132,7 @@ TEST(PublishExclude, PatternsMatchNamesOrWholePaths) {
   EXPECT_FALSE(IsExcluded({}, "anything"));
 }
 
-TEST(PublishJson, StringsAreEscapedAndReadBackAsWritten) {
+TEST(PublishJsonThreads, StringsAreEscapedAndReadBackAsWritten) {
   struct Case {
     std::string text;
     const char* json;
@@ -154,7 +154,7 @@ TEST(PublishJson, StringsAreEscapedAndReadBackAsWritten) {
   }
 }
 
-TEST(PublishGzip, HeaderRulesMatchTheLaunchers) {
+TEST(PublishGzipThreads, HeaderRulesMatchTheLaunchers) {
   auto bytes = [](std::initializer_list<int> list) {
     std::string s;
     for (int b : list) s.push_back((char)b);
@@ -194,7 +194,7 @@ std::string GunzipWithZlib(const std::string& gz) {
   return plain;
 }
 
-TEST(PublishGzip, PiecesGiveTheSameBytesAsTheWholeAndDecode) {
+TEST(PublishGzipThreads, PiecesGiveTheSameBytesAsTheWholeAndDecode) {
   std::string plain;
   uint32_t state = 12345;
   for (int i = 0; i < 300000; ++i) {
@@ -239,7 +239,7 @@ TEST(PublishGzip, PiecesGiveTheSameBytesAsTheWholeAndDecode) {
 }
 
 // Both targets must publish byte-identical files, so a server can be fed from either.
-TEST(PublishGzip, BytesAreTheSameOnEveryTarget) {
+TEST(PublishGzipThreads, BytesAreTheSameOnEveryTarget) {
   std::string plain;
   for (int i = 0; i < 1000; ++i) plain += "QELD Corvane " + std::to_string(i * 7919 % 1000);
   for (int i = 0; i < 256; ++i) plain.push_back((char)i);
@@ -253,7 +253,7 @@ TEST(PublishGzip, BytesAreTheSameOnEveryTarget) {
   EXPECT_EQ(gz.size(), 2596u);
 }
 
-TEST(PublishExclude, TheLaunchersWorkingFilesAreAlwaysLeftOut) {
+TEST(PublishExcludeThreads, TheLaunchersWorkingFilesAreAlwaysLeftOut) {
   struct Case {
     const char* path;
     bool left;
@@ -276,7 +276,7 @@ TEST(PublishExclude, TheLaunchersWorkingFilesAreAlwaysLeftOut) {
 }
 
 // The headers of the file given as the launcher, each field wrong in turn.
-TEST(PublishLauncherFile, OnlyA32BitWindowsProgramWithAWindow) {
+TEST(PublishLauncherFileThreads, OnlyA32BitWindowsProgramWithAWindow) {
   auto with = [](auto change) {
     ProgramHeader header;
     change(header);
@@ -306,7 +306,7 @@ TEST(PublishLauncherFile, OnlyA32BitWindowsProgramWithAWindow) {
   for (const Case& c : cases) EXPECT_EQ(GuiExecutableProblem(c.bytes), c.problem) << c.name;
 }
 
-TEST(PublishCommandLine, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
+TEST(PublishCommandLineThreads, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
   struct Case {
     std::vector<std::string> arguments;
     std::string error;  // empty: accepted
@@ -356,7 +356,7 @@ TEST(PublishCommandLine, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
   EXPECT_TRUE(forced.publish.force);
 }
 
-TEST(PublishCommand, ThreadsAreCappedAtTwiceTheCores) {
+TEST(PublishCommandThreads, ThreadsAreCappedAtTwiceTheCores) {
   int cores = DefaultJobCount();
   int cap = cores * 2 < kMaxJobs ? cores * 2 : kMaxJobs;
   EXPECT_EQ(UsefulJobCount(0), cores);
@@ -365,7 +365,7 @@ TEST(PublishCommand, ThreadsAreCappedAtTwiceTheCores) {
   EXPECT_EQ(UsefulJobCount(1000), cap);
 }
 
-TEST(PublishCommand, HelpAndVersionAnswerOnStandardOutput) {
+TEST(PublishCommandThreads, HelpAndVersionAnswerOnStandardOutput) {
   struct Case {
     const char* argument;
     const char* starts;
