@@ -18,7 +18,7 @@
 
 namespace {
 
-TEST(UpdateCommand, CommandLine) {
+TEST(UpdateCommandThreads, CommandLine) {
   struct Case {
     std::vector<std::string> arguments;
     int code;
@@ -43,7 +43,7 @@ TEST(UpdateCommand, CommandLine) {
 
 // A folder of someone's files where the game is not installed: the window would ask before
 // downloading into it, and so does the console, or it refuses when nobody can answer.
-TEST(UpdateCommand, AsksBeforeDownloadingIntoACrowdedFolder) {
+TEST(UpdateCommandThreads, AsksBeforeDownloadingIntoACrowdedFolder) {
   TempFolder folder;
   std::u16string answers = folder.Child(u"answers.txt");
   std::u16string user = folder.Child(u"usuario");
@@ -109,7 +109,7 @@ TEST(UpdateCommand, AsksBeforeDownloadingIntoACrowdedFolder) {
   EXPECT_EQ(few.ErrText(), "");
 }
 
-class UpdateConsoleTest : public ServerTest {
+class UpdateConsoleThreads : public ServerTest {
  protected:
   void TearDown() override { WaitForUpdateSession(60000); }
 
@@ -131,7 +131,7 @@ class UpdateConsoleTest : public ServerTest {
 
 bool Always() { return true; }
 
-TEST_F(UpdateConsoleTest, ExitCodesAndWhatIsShown) {
+TEST_F(UpdateConsoleThreads, ExitCodesAndWhatIsShown) {
   std::string release = folder_.Name();
   std::u16string published = servers_.www + u"\\" + Utf8ToWide(release);
   WriteTestFile(published + u"\\manifest.json", R"({"version":3,"files":[]})");

@@ -42,7 +42,7 @@ std::string FileName(int i) {
   return name;
 }
 
-class DownloadWorker : public ServerTest {
+class DownloadWorkerThreadsSha256 : public ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
@@ -88,7 +88,7 @@ class DownloadWorker : public ServerTest {
   ParsedUrl site_;
 };
 
-TEST_F(DownloadWorker, FileThatFailsOnceIsRetriedAndInstalled) {
+TEST_F(DownloadWorkerThreadsSha256, FileThatFailsOnceIsRetriedAndInstalled) {
   UseInstallation(install_.path());
   std::string plain = FaultPlain();
   std::string path = "Data/flaky-" + unique_ + ".bin";
@@ -119,7 +119,7 @@ TEST_F(DownloadWorker, FileThatFailsOnceIsRetriedAndInstalled) {
   EXPECT_EQ(cache[path], (CacheRecord{size, writeTime, entries[0].sha256}));
 }
 
-TEST_F(DownloadWorker, FileThatFailsThreeTimesStopsTheBatch) {
+TEST_F(DownloadWorkerThreadsSha256, FileThatFailsThreeTimesStopsTheBatch) {
   UseInstallation(install_.path());
   std::string missing = "missing-" + unique_ + ".bin";
   std::vector<ManifestEntry> entries = {Entry(missing, "never served", 10),
@@ -147,7 +147,7 @@ TEST_F(DownloadWorker, FileThatFailsThreeTimesStopsTheBatch) {
   EXPECT_TRUE(cache.empty());
 }
 
-TEST_F(DownloadWorker, CacheFileIsSavedAtEvery300thInstall) {
+TEST_F(DownloadWorkerThreadsSha256, CacheFileIsSavedAtEvery300thInstall) {
   constexpr int kMost = 301;
   std::vector<std::string> plains;
   for (int i = 0; i < kMost; ++i) {
@@ -195,7 +195,7 @@ TEST_F(DownloadWorker, CacheFileIsSavedAtEvery300thInstall) {
   }
 }
 
-TEST_F(DownloadWorker, EndsAtOnceWhenThereIsNothingToTake) {
+TEST_F(DownloadWorkerThreadsSha256, EndsAtOnceWhenThereIsNothingToTake) {
   UseInstallation(install_.path());
   struct Case {
     const char* name;

@@ -28,7 +28,7 @@ std::string GoodPlain() {
   return plain;
 }
 
-class FileFetch : public ServerTest {
+class FileFetchThreadsSha256 : public ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
@@ -55,7 +55,7 @@ class FileFetch : public ServerTest {
   TempFolder folder_;
 };
 
-TEST_F(FileFetch, ResultsAndReasons) {
+TEST_F(FileFetchThreadsSha256, ResultsAndReasons) {
   std::string fault = FaultPlain();
   std::u16string damaged(kDownloadDamaged);
   struct Case {
@@ -111,7 +111,7 @@ TEST_F(FileFetch, ResultsAndReasons) {
   }
 }
 
-TEST_F(FileFetch, InstallsWhereAPlainCopyCouldNot) {
+TEST_F(FileFetchThreadsSha256, InstallsWhereAPlainCopyCouldNot) {
   struct Case {
     const char* name;
     std::u16string target;
@@ -144,7 +144,7 @@ TEST_F(FileFetch, InstallsWhereAPlainCopyCouldNot) {
   }
 }
 
-TEST_F(FileFetch, CancelStopsTheTransferWithoutAMessage) {
+TEST_F(FileFetchThreadsSha256, CancelStopsTheTransferWithoutAMessage) {
   std::u16string target = folder_.Child(u"target.bin");
   WriteTestFile(target, kOldTarget);
   board_.cancelRequested = true;
@@ -159,7 +159,7 @@ TEST_F(FileFetch, CancelStopsTheTransferWithoutAMessage) {
   EXPECT_TRUE(ReadTestFile(target) == good_);
 }
 
-TEST_F(FileFetch, PathsLongerThanTheOldWindowsLimit) {
+TEST_F(FileFetchThreadsSha256, PathsLongerThanTheOldWindowsLimit) {
   std::u16string target = folder_.path();
   for (int i = 0; i < 5; ++i) target += u"\\folder-" + std::u16string(52, (char16_t)(u'a' + i));
   target += u"\\a file with a long name in a deep folder.bin";
@@ -173,7 +173,7 @@ TEST_F(FileFetch, PathsLongerThanTheOldWindowsLimit) {
   }
 }
 
-TEST_F(FileFetch, TemporaryThatCannotBeCreated) {
+TEST_F(FileFetchThreadsSha256, TemporaryThatCannotBeCreated) {
   std::u16string target = folder_.Child(u"target.bin");
   WriteTestFile(target, kOldTarget);
   ASSERT_TRUE(platform::CreateFolder(target + u".crvdl"));
@@ -191,7 +191,7 @@ TEST_F(FileFetch, TemporaryThatCannotBeCreated) {
 // Held without delete sharing (an antivirus scanning the new file, the game still running): a
 // hold of a moment is waited out; a longer one fails the attempt with the file named. The holder
 // lets go at the latest after ten seconds, so a rename that waited for ever would succeed late.
-TEST_F(FileFetch, TargetHeldOpenByAnotherProgram) {
+TEST_F(FileFetchThreadsSha256, TargetHeldOpenByAnotherProgram) {
   if (!platform::ShareModesAreEnforced()) {
     GTEST_SKIP() << "this system has no share modes: a file another program holds open is still replaced";
   }

@@ -25,14 +25,14 @@ std::string Pattern(size_t size) {
   return bytes;
 }
 
-class FileHashTest : public ::testing::Test {
+class FileHashThreadsSha256 : public ::testing::Test {
  protected:
   void SetUp() override { ResetBoard(board_); }
   StatusBoard board_;
   TempFolder folder_;
 };
 
-TEST_F(FileHashTest, WholeFilesInEveryBlockLayout) {
+TEST_F(FileHashThreadsSha256, WholeFilesInEveryBlockLayout) {
   struct Case {
     const char* name;
     std::string content;
@@ -58,7 +58,7 @@ TEST_F(FileHashTest, WholeFilesInEveryBlockLayout) {
 
 // The verification pass keeps one buffer and hash for all its files; a cancelled or failed file in
 // between must not leak into the next digest.
-TEST_F(FileHashTest, OneScratchForManyFiles) {
+TEST_F(FileHashThreadsSha256, OneScratchForManyFiles) {
   std::u16string cut = folder_.Child(u"cut.bin");
   WriteTestFile(cut, Pattern(kHashBlockBytes * 2));
   HashScratch scratch;
@@ -78,7 +78,7 @@ TEST_F(FileHashTest, OneScratchForManyFiles) {
   }
 }
 
-TEST_F(FileHashTest, CancelStopsAfterTheFirstBlockButAnEmptyFileStillHashes) {
+TEST_F(FileHashThreadsSha256, CancelStopsAfterTheFirstBlockButAnEmptyFileStillHashes) {
   board_.cancelRequested = true;
   struct Case {
     const char* name;
@@ -102,7 +102,7 @@ TEST_F(FileHashTest, CancelStopsAfterTheFirstBlockButAnEmptyFileStillHashes) {
   EXPECT_TRUE(HashFileSha256(folder_.Child(u"f.bin"), &digest, nullptr));
 }
 
-TEST_F(FileHashTest, WhatCannotBeOpenedFailsWithoutTouchingTheOutput) {
+TEST_F(FileHashThreadsSha256, WhatCannotBeOpenedFailsWithoutTouchingTheOutput) {
   platform::CreateFolder(folder_.Child(u"Data"));
   for (const char16_t* name : {u"missing.bin", u"Data", u"Data\\nested\\missing.bin"}) {
     std::string digest = kUntouched;
@@ -111,7 +111,7 @@ TEST_F(FileHashTest, WhatCannotBeOpenedFailsWithoutTouchingTheOutput) {
   }
 }
 
-TEST_F(FileHashTest, FileHeldWithoutReadSharingFails) {
+TEST_F(FileHashThreadsSha256, FileHeldWithoutReadSharingFails) {
   if (!platform::ShareModesAreEnforced()) {
     GTEST_SKIP() << "this system has no share modes: a file held open by another program is still read";
   }

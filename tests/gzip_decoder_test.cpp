@@ -108,7 +108,7 @@ std::vector<size_t> EveryByte(size_t size) {
 
 constexpr uint64_t kNoLimit = UINT64_MAX;
 
-TEST(GzipDecoder, AnyPieceLayoutGivesTheSameFile) {
+TEST(GzipDecoderSha256, AnyPieceLayoutGivesTheSameFile) {
   std::string plain = Plain(300000);
   std::string gz = Gzip(plain);
   std::vector<size_t> growing;
@@ -135,7 +135,7 @@ TEST(GzipDecoder, AnyPieceLayoutGivesTheSameFile) {
   }
 }
 
-TEST(GzipDecoder, OptionalHeaderFieldsSplitAcrossPieces) {
+TEST(GzipDecoderSha256, OptionalHeaderFieldsSplitAcrossPieces) {
   std::string plain = "a file behind every optional header field";
   // FHCRC, FEXTRA (5 bytes), FNAME and FCOMMENT: 10 + 2 + 5 + 9 + 8 + 2 header bytes.
   std::string header = Bytes({0x1F, 0x8B, 8, 0x1E, 0, 0, 0, 0, 0, 3, 5, 0}) + "EXTRA" + std::string("name.bin\0", 9) +
@@ -161,7 +161,7 @@ TEST(GzipDecoder, OptionalHeaderFieldsSplitAcrossPieces) {
   }
 }
 
-TEST(GzipDecoder, HeaderBytesDecideAfterTenBytes) {
+TEST(GzipDecoderSha256, HeaderBytesDecideAfterTenBytes) {
   std::string gz = Gzip("x");
   std::string wrongMethod = Bytes({0x1F, 0x8B, 9}) + gz.substr(3);
   std::string wrongMagic = Bytes({0x1F, 0x8C}) + gz.substr(2);
@@ -191,7 +191,7 @@ TEST(GzipDecoder, HeaderBytesDecideAfterTenBytes) {
   }
 }
 
-TEST(GzipDecoder, HeaderLongerThanTheCapFails) {
+TEST(GzipDecoderSha256, HeaderLongerThanTheCapFails) {
   // FNAME makes the header as long as wanted: 10 bytes, the name, its zero byte.
   auto withName = [](size_t headerLength) {
     return Bytes({0x1F, 0x8B, 8, 0x08, 0, 0, 0, 0, 0, 3}) + std::string(headerLength - 11, 'n') + std::string(1, '\0') +
@@ -219,7 +219,7 @@ TEST(GzipDecoder, HeaderLongerThanTheCapFails) {
   EXPECT_TRUE(d.failed);
 }
 
-TEST(GzipDecoder, ByteLimitStopsBeforeTheBlockThatCrossesIt) {
+TEST(GzipDecoderSha256, ByteLimitStopsBeforeTheBlockThatCrossesIt) {
   TempFolder folder;
   std::string plain = Plain(3 * kDecodeBlockBytes + 1000);
   std::string gz = Gzip(plain);
@@ -263,7 +263,7 @@ TEST(GzipDecoder, ByteLimitStopsBeforeTheBlockThatCrossesIt) {
   }
 }
 
-TEST(GzipDecoder, WhatFollowsTheStreamIsIgnored) {
+TEST(GzipDecoderSha256, WhatFollowsTheStreamIsIgnored) {
   std::string plain = "first member";
   std::string gz = Gzip(plain);
   std::string badTrailer = gz;
@@ -292,7 +292,7 @@ TEST(GzipDecoder, WhatFollowsTheStreamIsIgnored) {
   }
 }
 
-TEST(GzipDecoder, CorruptOrUnfinishedDataIsNotEnded) {
+TEST(GzipDecoderSha256, CorruptOrUnfinishedDataIsNotEnded) {
   std::string plain = Plain(200000);
   std::string gz = Gzip(plain);
   std::string flipped = gz;
@@ -314,7 +314,7 @@ TEST(GzipDecoder, CorruptOrUnfinishedDataIsNotEnded) {
   }
 }
 
-TEST(GzipDecoder, WithoutAFileItOnlyCountsAndHashes) {
+TEST(GzipDecoderSha256, WithoutAFileItOnlyCountsAndHashes) {
   std::string plain = Plain(100000);
   Sha256 hash;
   DecodeOutput out;
@@ -348,7 +348,7 @@ std::string GzipReferringTo(const std::string& dictionary, const std::string& pl
 
 // A download worker keeps one decoder for all its files; after Reset it must behave exactly like a
 // new one, whatever the previous transfer left behind.
-TEST(GzipDecoder, ResetServesTheNextFileLikeANewDecoder) {
+TEST(GzipDecoderSha256, ResetServesTheNextFileLikeANewDecoder) {
   std::string plainA = Plain(150000);
   std::string plainB = Plain(70000).substr(1000);
   std::string gzA = Gzip(plainA);

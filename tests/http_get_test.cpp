@@ -44,7 +44,7 @@ std::string FileDigest(const std::u16string& path) {
   return hash.FinishHex();
 }
 
-class HttpGet : public ServerTest {
+class HttpGetThreadsGcm : public ServerTest {
  protected:
   // The server's number for the connection that answered.
   std::string ConnectionNumber(HttpsConnection* connection, const ParsedUrl& url) {
@@ -55,7 +55,7 @@ class HttpGet : public ServerTest {
   }
 };
 
-TEST_F(HttpGet, KeepsTheConnectionAliveAcrossRequests) {
+TEST_F(HttpGetThreadsGcm, KeepsTheConnectionAliveAcrossRequests) {
   for (bool secure : {false, true}) {
     SCOPED_TRACE(secure ? "tls" : "plain");
     HttpsConnection connection(anchors_);
@@ -82,7 +82,7 @@ TEST_F(HttpGet, KeepsTheConnectionAliveAcrossRequests) {
   }
 }
 
-TEST_F(HttpGet, LargeBodiesStreamIntact) {
+TEST_F(HttpGetThreadsGcm, LargeBodiesStreamIntact) {
   std::string expected = FileDigest(servers_.www + u"\\large.bin");
   for (bool secure : {false, true}) {
     SCOPED_TRACE(secure ? "tls" : "plain");
@@ -101,7 +101,7 @@ TEST_F(HttpGet, LargeBodiesStreamIntact) {
 // The records of an AES-GCM connection go through the GCM code this process chose: the processor's
 // instructions, or mbedTLS's own code when they are missing or the portable code is forced (the
 // test program runs once more that way). The body arrives intact either way.
-TEST_F(HttpGet, AesGcmRecordsTakeTheCodeChosen) {
+TEST_F(HttpGetThreadsGcm, AesGcmRecordsTakeTheCodeChosen) {
   const std::string expected = FileDigest(servers_.www + u"\\large.bin");
   HttpsConnection connection(anchors_);
   ParsedUrl url = LocalUrl(true, "localhost", servers_.aesGcm);
@@ -122,7 +122,7 @@ TEST_F(HttpGet, AesGcmRecordsTakeTheCodeChosen) {
   EXPECT_EQ(other, 0u);
 }
 
-TEST_F(HttpGet, IdleConnectionClosedByTheServerIsRetriedOnce) {
+TEST_F(HttpGetThreadsGcm, IdleConnectionClosedByTheServerIsRetriedOnce) {
   for (bool secure : {false, true}) {
     SCOPED_TRACE(secure ? "tls" : "plain");
     HttpsConnection connection(anchors_);
@@ -140,7 +140,7 @@ TEST_F(HttpGet, IdleConnectionClosedByTheServerIsRetriedOnce) {
   }
 }
 
-TEST_F(HttpGet, SinkThatRefusesCancelsAndCloses) {
+TEST_F(HttpGetThreadsGcm, SinkThatRefusesCancelsAndCloses) {
   for (bool secure : {false, true}) {
     SCOPED_TRACE(secure ? "tls" : "plain");
     HttpsConnection connection(anchors_);
@@ -162,7 +162,7 @@ TEST_F(HttpGet, SinkThatRefusesCancelsAndCloses) {
   }
 }
 
-TEST_F(HttpGet, SendsExactlyTheRequestHead) {
+TEST_F(HttpGetThreadsGcm, SendsExactlyTheRequestHead) {
   HttpsConnection connection(anchors_);
   ParsedUrl url;
   ASSERT_TRUE(url.Parse("http://127.0.0.1:" + std::to_string(servers_.scripted) + "/base/dir"));
@@ -175,7 +175,7 @@ TEST_F(HttpGet, SendsExactlyTheRequestHead) {
                 (token.empty() ? std::string() : "X-Corvane-Token: " + token + "\r\n") + "\r\n");
 }
 
-TEST_F(HttpGet, ScriptedAnswers) {
+TEST_F(HttpGetThreadsGcm, ScriptedAnswers) {
   const std::string chunkedBody = "hello0123456789, chunked, abcdefghijklmnopqrstuvwxyz";
   std::string closeDelimited;
   for (int i = 0; i < 1000; ++i) closeDelimited += "body until the end";
@@ -250,7 +250,7 @@ TEST_F(HttpGet, ScriptedAnswers) {
 // The callers' caps count the body's data. One-byte chunks between lines of some 250 bytes would
 // bring two hundred and fifty times those caps through the connection: a chunked body's framing
 // may not outgrow its data by more than a fixed allowance.
-TEST_F(HttpGet, ChunkedFramingIsHeldToTheDataItCarries) {
+TEST_F(HttpGetThreadsGcm, ChunkedFramingIsHeldToTheDataItCarries) {
   ParsedUrl url = LocalUrl(false, "127.0.0.1", servers_.scripted);
   HttpsConnection connection(anchors_, 2000);
   Received r;
@@ -266,7 +266,7 @@ TEST_F(HttpGet, ChunkedFramingIsHeldToTheDataItCarries) {
 
 // A response that arrives after a complete one, unasked for, must never pass for the answer to
 // the next request on the same connection.
-TEST_F(HttpGet, BytesArrivingOnAnIdleConnectionAreNeverTheNextAnswer) {
+TEST_F(HttpGetThreadsGcm, BytesArrivingOnAnIdleConnectionAreNeverTheNextAnswer) {
   ParsedUrl url = LocalUrl(false, "127.0.0.1", servers_.scripted);
   HttpsConnection connection(anchors_, 2000);
   std::string body, error;
@@ -281,7 +281,7 @@ TEST_F(HttpGet, BytesArrivingOnAnIdleConnectionAreNeverTheNextAnswer) {
 
 // One byte every 50 ms never trips the read time-out; the speed floor cuts it as a dropped
 // transfer, in the head or in the body. A fast answer under the same floor goes through.
-TEST_F(HttpGet, TransferBelowTheSpeedFloorIsCut) {
+TEST_F(HttpGetThreadsGcm, TransferBelowTheSpeedFloorIsCut) {
   struct Case {
     const char* path;
     int result;
@@ -319,7 +319,7 @@ bool CountUpTo(void* context, const char*, size_t length) {
 
 // Answers without end are cut within a bound, and what streams through is not kept: 32 MiB of an
 // endless body pass while the process's memory stays where it was.
-TEST_F(HttpGet, AnswersWithoutEndAreCutAndNotKept) {
+TEST_F(HttpGetThreadsGcm, AnswersWithoutEndAreCutAndNotKept) {
   struct Case {
     const char* path;
     int result;
@@ -348,7 +348,7 @@ TEST_F(HttpGet, AnswersWithoutEndAreCutAndNotKept) {
   }
 }
 
-TEST_F(HttpGet, FailedConnectReturnsItsMessage) {
+TEST_F(HttpGetThreadsGcm, FailedConnectReturnsItsMessage) {
   HttpsConnection connection(anchors_);
   std::string error;
   EXPECT_EQ(connection.Get(LocalUrl(true, "localhost", servers_.otherName), "small.bin", nullptr, nullptr, &error), kOutcomeNoAnswer);

@@ -37,9 +37,9 @@ std::string TodayAsShown() {
   return text;
 }
 
-using TlsConnection = ServerTest;
+using TlsConnectionThreadsGcm = ServerTest;
 
-TEST_F(TlsConnection, VerifiesTheServerAndSetsUpOnlyOnce) {
+TEST_F(TlsConnectionThreadsGcm, VerifiesTheServerAndSetsUpOnlyOnce) {
   HttpsConnection connection(anchors_);
   std::string error;
   ParsedUrl url = LocalUrl(true, "localhost", servers_.https);
@@ -65,7 +65,7 @@ TEST_F(TlsConnection, VerifiesTheServerAndSetsUpOnlyOnce) {
 // one this process runs fastest, AES-GCM only when its GCM runs on the processor's instructions
 // (the test program runs once more with the portable code forced). A server that allows a single
 // suite from further down the list is still served.
-TEST_F(TlsConnection, OffersFirstTheSuiteTheProcessorAccelerates) {
+TEST_F(TlsConnectionThreadsGcm, OffersFirstTheSuiteTheProcessorAccelerates) {
   const char* forced = std::getenv(kForcePortableGcmVariable);
   const bool fastGcm = ProcessorHasGcmInstructions() && (forced == nullptr || forced[0] == '\0');
   struct Case {
@@ -84,7 +84,7 @@ TEST_F(TlsConnection, OffersFirstTheSuiteTheProcessorAccelerates) {
   }
 }
 
-TEST_F(TlsConnection, CertificateFailingOnlyOnItsDatesBlamesThePcClock) {
+TEST_F(TlsConnectionThreadsGcm, CertificateFailingOnlyOnItsDatesBlamesThePcClock) {
   HttpsConnection connection(anchors_);
   std::string error = "previous";
   EXPECT_FALSE(connection.Connect(LocalUrl(true, "localhost", servers_.expired), &error));
@@ -93,7 +93,7 @@ TEST_F(TlsConnection, CertificateFailingOnlyOnItsDatesBlamesThePcClock) {
   EXPECT_FALSE(connection.State().isOpen);
 }
 
-TEST_F(TlsConnection, OtherCertificateFailuresGiveMbedtlsReasons) {
+TEST_F(TlsConnectionThreadsGcm, OtherCertificateFailuresGiveMbedtlsReasons) {
   struct Case {
     const char* what;
     int port;
@@ -150,7 +150,7 @@ TEST(CertificateMessage, ReasonsAreKeptUpTo255Bytes) {
 // A reset under a TLS session (a router dropping an idle connection, a server dying mid-body)
 // must end in an error result; writing the closing alert or the next request into the reset
 // connection must not end the process.
-TEST_F(TlsConnection, ResetConnectionFailsWithoutEndingTheProcess) {
+TEST_F(TlsConnectionThreadsGcm, ResetConnectionFailsWithoutEndingTheProcess) {
   ParsedUrl url = LocalUrl(true, "localhost", servers_.scriptedTls);
   {
     HttpsConnection connection(anchors_);
@@ -179,7 +179,7 @@ TEST_F(TlsConnection, ResetConnectionFailsWithoutEndingTheProcess) {
   }
 }
 
-TEST_F(TlsConnection, HandshakeWithoutAnswerTimesOut) {
+TEST_F(TlsConnectionThreadsGcm, HandshakeWithoutAnswerTimesOut) {
   HttpsConnection connection(anchors_, 300);
   std::string error;
   EXPECT_FALSE(connection.Connect(LocalUrl(true, "localhost", servers_.silent), &error));
@@ -192,7 +192,7 @@ TEST_F(TlsConnection, HandshakeWithoutAnswerTimesOut) {
 // speed floor is judged where the socket is read, so it cuts a dripped handshake (as a handshake
 // that timed out) and a dripped record (before any of it reaches the HTTP reader). A server at
 // full speed passes under the same floor.
-TEST_F(TlsConnection, DrippedHandshakeOrRecordIsCutByTheSpeedFloor) {
+TEST_F(TlsConnectionThreadsGcm, DrippedHandshakeOrRecordIsCutByTheSpeedFloor) {
   struct Case {
     const char* what;
     int port;
@@ -215,7 +215,7 @@ TEST_F(TlsConnection, DrippedHandshakeOrRecordIsCutByTheSpeedFloor) {
   }
 }
 
-TEST_F(TlsConnection, DamagedAnchorsAreSkipped) {
+TEST_F(TlsConnectionThreadsGcm, DamagedAnchorsAreSkipped) {
   std::vector<unsigned char> damaged(TrustAnchors[4].data, TrustAnchors[4].data + TrustAnchors[4].length);
   damaged[1] ^= 0x01;  // the DER length form of the outer sequence
   std::vector<TrustAnchor> anchors = anchors_;
@@ -237,7 +237,7 @@ TEST_F(TlsConnection, DamagedAnchorsAreSkipped) {
   EXPECT_EQ(error, "No se pudieron cargar los certificados raiz");
 }
 
-TEST_F(TlsConnection, PlainConnectionLeavesTlsAlone) {
+TEST_F(TlsConnectionThreadsGcm, PlainConnectionLeavesTlsAlone) {
   HttpsConnection connection(anchors_);
   std::string error;
   ASSERT_TRUE(connection.Connect(LocalUrl(false, "127.0.0.1", servers_.http), &error)) << error;
@@ -254,7 +254,7 @@ TEST_F(TlsConnection, PlainConnectionLeavesTlsAlone) {
   EXPECT_EQ(state.input.fillCount, 0);
 }
 
-TEST(Connection, UnknownHostAndRefusedConnectionHaveTheirOwnMessages) {
+TEST(ConnectionThreads, UnknownHostAndRefusedConnectionHaveTheirOwnMessages) {
   struct Case {
     const char* url;
     const char* error;

@@ -12,7 +12,7 @@
 
 namespace {
 
-class LogTest : public ::testing::Test {
+class LogThreads : public ::testing::Test {
  protected:
   void SetUp() override { platform::CreateFolder(WorkFolder()); }
   std::u16string WorkFolder() const { return WorkFolderPath(folder_.path()); }
@@ -32,7 +32,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-TEST(LogFormat, TimeWithMillisecondsThenTheTextAsUtf8) {
+TEST(LogFormatThreads, TimeWithMillisecondsThenTheTextAsUtf8) {
   struct Case {
     platform::LocalTime time;
     std::u16string text;
@@ -45,7 +45,7 @@ TEST(LogFormat, TimeWithMillisecondsThenTheTextAsUtf8) {
   for (const Case& c : cases) EXPECT_EQ(FormatLogLine(c.time, c.text), c.line);
 }
 
-TEST_F(LogTest, LinesCarryTheLocalTimeAndEndInCrLf) {
+TEST_F(LogThreads, LinesCarryTheLocalTimeAndEndInCrLf) {
   LauncherLog log;
   log.Open(folder_.path());
   log.Line(u"Launcher Win7 v2");
@@ -58,7 +58,7 @@ TEST_F(LogTest, LinesCarryTheLocalTimeAndEndInCrLf) {
   EXPECT_EQ(lines[1].substr(13), "manifest v3, 0 archivos");
 }
 
-TEST_F(LogTest, LinesBeforeTheFirstOpenAreDropped) {
+TEST_F(LogThreads, LinesBeforeTheFirstOpenAreDropped) {
   LauncherLog log;
   log.Line(u"antes");
   EXPECT_FALSE(platform::PathExists(LogPath()));
@@ -66,7 +66,7 @@ TEST_F(LogTest, LinesBeforeTheFirstOpenAreDropped) {
   EXPECT_EQ(ReadTestFile(LogPath()), "");
 }
 
-TEST_F(LogTest, EachSessionStartsAnEmptyLog) {
+TEST_F(LogThreads, EachSessionStartsAnEmptyLog) {
   LauncherLog log;
   log.Open(folder_.path());
   log.Line(u"primera sesión");
@@ -77,7 +77,7 @@ TEST_F(LogTest, EachSessionStartsAnEmptyLog) {
   EXPECT_EQ(lines[0].substr(13), "segunda sesi\xc3\xb3n");
 }
 
-TEST_F(LogTest, LinesAreLostWhileTheFolderIsGoneAndResumeWhenItIsBack) {
+TEST_F(LogThreads, LinesAreLostWhileTheFolderIsGoneAndResumeWhenItIsBack) {
   LauncherLog log;
   log.Open(folder_.path());
   platform::RemoveTree(WorkFolder());
@@ -90,7 +90,7 @@ TEST_F(LogTest, LinesAreLostWhileTheFolderIsGoneAndResumeWhenItIsBack) {
   EXPECT_EQ(lines[0].substr(13), "escrita");
 }
 
-TEST_F(LogTest, ThreadsLoggingAtOnceWriteWholeLines) {
+TEST_F(LogThreads, ThreadsLoggingAtOnceWriteWholeLines) {
   LauncherLog log;
   log.Open(folder_.path());
   constexpr int kThreads = 4;

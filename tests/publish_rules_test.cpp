@@ -26,7 +26,7 @@
 
 namespace {
 
-TEST(PublishPathRules, RefusesWhatPlayersCouldNotInstall) {
+TEST(PublishPathRulesThreads, RefusesWhatPlayersCouldNotInstall) {
   enum Verdict { Ok, Dropped, Reserved, Trailing, Character };
   struct Case {
     const char* path;
@@ -84,7 +84,7 @@ TEST(PublishPathRules, RefusesWhatPlayersCouldNotInstall) {
   }
 }
 
-TEST(PublishPathRules, FindsNamesThatOneWindowsFolderCannotHold) {
+TEST(PublishPathRulesThreads, FindsNamesThatOneWindowsFolderCannotHold) {
   struct Case {
     std::vector<std::string> paths;
     std::vector<std::string> offending;
@@ -107,7 +107,7 @@ TEST(PublishPathRules, FindsNamesThatOneWindowsFolderCannotHold) {
   }
 }
 
-TEST(PublishExclude, PatternsMatchNamesOrWholePaths) {
+TEST(PublishExcludeThreads, PatternsMatchNamesOrWholePaths) {
   struct Case {
     const char* pattern;
     const char* path;
@@ -135,7 +135,7 @@ TEST(PublishExclude, PatternsMatchNamesOrWholePaths) {
   EXPECT_FALSE(IsExcluded({}, "anything"));
 }
 
-TEST(PublishJson, StringsAreEscapedAndReadBackAsWritten) {
+TEST(PublishJsonThreads, StringsAreEscapedAndReadBackAsWritten) {
   struct Case {
     std::string text;
     const char* json;
@@ -157,7 +157,7 @@ TEST(PublishJson, StringsAreEscapedAndReadBackAsWritten) {
   }
 }
 
-TEST(PublishGzip, HeaderRulesMatchTheLaunchers) {
+TEST(PublishGzipThreads, HeaderRulesMatchTheLaunchers) {
   auto bytes = [](std::initializer_list<int> list) {
     std::string s;
     for (int b : list) s.push_back((char)b);
@@ -197,7 +197,7 @@ std::string GunzipWithZlib(const std::string& gz) {
   return plain;
 }
 
-TEST(PublishGzip, PiecesGiveTheSameBytesAsTheWholeAndDecode) {
+TEST(PublishGzipThreads, PiecesGiveTheSameBytesAsTheWholeAndDecode) {
   std::string plain;
   uint32_t state = 12345;
   for (int i = 0; i < 300000; ++i) {
@@ -242,7 +242,7 @@ TEST(PublishGzip, PiecesGiveTheSameBytesAsTheWholeAndDecode) {
 }
 
 // Both targets must publish byte-identical files, so a server can be fed from either.
-TEST(PublishGzip, BytesAreTheSameOnEveryTarget) {
+TEST(PublishGzipThreads, BytesAreTheSameOnEveryTarget) {
   std::string plain;
   for (int i = 0; i < 1000; ++i) plain += "QELD Corvane " + std::to_string(i * 7919 % 1000);
   for (int i = 0; i < 256; ++i) plain.push_back((char)i);
@@ -258,7 +258,7 @@ TEST(PublishGzip, BytesAreTheSameOnEveryTarget) {
 
 // The check's reading of one published gzip: each kind of damage gets its own verdict, and only
 // a stream that ended has a size and digest to compare.
-TEST(PublishGzip, ReadBackNamesEachKindOfDamage) {
+TEST(PublishGzipThreads, ReadBackNamesEachKindOfDamage) {
   std::string plain = GameBytes(150000, 9);
   std::string gz;
   GzipWriter writer;
@@ -306,7 +306,7 @@ TEST(PublishGzip, ReadBackNamesEachKindOfDamage) {
   EXPECT_EQ(missing.verdict, GzipVerdict::Missing);
 }
 
-TEST(PublishExclude, TheLaunchersWorkingFilesAreAlwaysLeftOut) {
+TEST(PublishExcludeThreads, TheLaunchersWorkingFilesAreAlwaysLeftOut) {
   struct Case {
     const char* path;
     bool left;
@@ -329,7 +329,7 @@ TEST(PublishExclude, TheLaunchersWorkingFilesAreAlwaysLeftOut) {
 }
 
 // The headers of the file given as the launcher, each field wrong in turn.
-TEST(PublishLauncherFile, OnlyA32BitWindowsProgramWithAWindow) {
+TEST(PublishLauncherFileThreads, OnlyA32BitWindowsProgramWithAWindow) {
   auto with = [](auto change) {
     ProgramHeader header;
     change(header);
@@ -359,7 +359,7 @@ TEST(PublishLauncherFile, OnlyA32BitWindowsProgramWithAWindow) {
   for (const Case& c : cases) EXPECT_EQ(GuiExecutableProblem(c.bytes), c.problem) << c.name;
 }
 
-TEST(PublishCommandLine, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
+TEST(PublishCommandLineThreads, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
   struct Case {
     std::vector<std::string> arguments;
     std::string error;  // empty: accepted
@@ -391,12 +391,12 @@ TEST(PublishCommandLine, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
       {{"--check", "o", "--force"}, publish_text::kCheckAlone},
   };
   for (const Case& c : cases) {
-    PublishCommand command;
+    PublishCommandThreads command;
     std::string error;
     EXPECT_EQ(ParsePublishCommand(c.arguments, &command, &error), c.error.empty()) << c.arguments[0] << " " << error;
     EXPECT_EQ(error, c.error);
   }
-  PublishCommand command;
+  PublishCommandThreads command;
   std::string error;
   ASSERT_TRUE(ParsePublishCommand(cases[1].arguments, &command, &error));
   EXPECT_EQ(command.publish.version, 1);
@@ -404,12 +404,12 @@ TEST(PublishCommandLine, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
   EXPECT_EQ(command.publish.jobs, 4);
   EXPECT_EQ(command.publish.excludes, (std::vector<std::string>{"*.log", "Cache"}));
   EXPECT_FALSE(command.publish.force);
-  PublishCommand forced;
+  PublishCommandThreads forced;
   ASSERT_TRUE(ParsePublishCommand({"--force", "--game", "g", "--out", "o", "--version", "1"}, &forced, &error));
   EXPECT_TRUE(forced.publish.force);
 }
 
-TEST(PublishCommand, ThreadsAreCappedAtTwiceTheCores) {
+TEST(PublishCommandThreads, ThreadsAreCappedAtTwiceTheCores) {
   int cores = DefaultJobCount();
   int cap = cores * 2 < kMaxJobs ? cores * 2 : kMaxJobs;
   EXPECT_EQ(UsefulJobCount(0), cores);
@@ -418,7 +418,7 @@ TEST(PublishCommand, ThreadsAreCappedAtTwiceTheCores) {
   EXPECT_EQ(UsefulJobCount(1000), cap);
 }
 
-TEST(PublishCommand, HelpAndVersionAnswerOnStandardOutput) {
+TEST(PublishCommandThreads, HelpAndVersionAnswerOnStandardOutput) {
   struct Case {
     const char* argument;
     const char* starts;

@@ -31,7 +31,7 @@
 
 namespace {
 
-class PublishTest : public ::testing::Test {
+class PublishThreads : public ::testing::Test {
  protected:
   std::u16string Game() const { return temp_.Child(u"game"); }
   std::u16string Out() const { return temp_.Child(u"out"); }
@@ -88,7 +88,7 @@ class PublishTest : public ::testing::Test {
   bool published_ = false;
 };
 
-TEST_F(PublishTest, RoundTripThroughTheLaunchersReader) {
+TEST_F(PublishThreads, RoundTripThroughTheLaunchersReader) {
   Put("Data/Sub/numbers.txt", std::string(200000, '7') + "end");
   Put("Data/random.bin", GameBytes(300000, 1));
   Put("empty", "");
@@ -127,7 +127,7 @@ TEST_F(PublishTest, RoundTripThroughTheLaunchersReader) {
   EXPECT_FALSE(platform::PathExists(Out() + u"\\manifest.json" + kPartSuffix));
 }
 
-TEST_F(PublishTest, SameInputGivesTheSameBytesWhateverTheThreads) {
+TEST_F(PublishThreads, SameInputGivesTheSameBytesWhateverTheThreads) {
   for (int i = 0; i < 40; ++i) Put("Data/f" + std::to_string(i) + ".bin", GameBytes(1000 + i * 997, i));
   PublishOptions one;
   one.jobs = 1;
@@ -144,7 +144,7 @@ TEST_F(PublishTest, SameInputGivesTheSameBytesWhateverTheThreads) {
   for (const auto& [path, bytes] : files_) EXPECT_EQ(ReadTestFile(PublishedGzipPath(Out(), path)), gzFirst[path]) << path;
 }
 
-TEST_F(PublishTest, RepublishKeepsUnchangedFilesAndRedoesTheRest) {
+TEST_F(PublishThreads, RepublishKeepsUnchangedFilesAndRedoesTheRest) {
   Put("same.bin", GameBytes(50000, 1));
   Put("same_size.bin", GameBytes(50000, 2));
   Put("grown.bin", GameBytes(50000, 3));
@@ -174,7 +174,7 @@ TEST_F(PublishTest, RepublishKeepsUnchangedFilesAndRedoesTheRest) {
   EXPECT_EQ(report.compressed, 0u);
 }
 
-TEST_F(PublishTest, DeleteListCarriesEveryRetiredFileForward) {
+TEST_F(PublishThreads, DeleteListCarriesEveryRetiredFileForward) {
   struct Step {
     std::vector<std::string> present;
     std::vector<std::string> deleted;
@@ -196,7 +196,7 @@ TEST_F(PublishTest, DeleteListCarriesEveryRetiredFileForward) {
   }
 }
 
-TEST_F(PublishTest, ExcludedFilesAreLeftOutAndRetired) {
+TEST_F(PublishThreads, ExcludedFilesAreLeftOutAndRetired) {
   Put("Main.exe", "game");
   Put("debug.log", "log");
   Put("Data/Cache/a.bin", "cache");
@@ -211,7 +211,7 @@ TEST_F(PublishTest, ExcludedFilesAreLeftOutAndRetired) {
   EXPECT_EQ(DeleteList(), (std::vector<std::string>{"Data/Cache/a.bin", "debug.log"}));
 }
 
-TEST_F(PublishTest, RefusesFoldersThatCannotMakeARelease) {
+TEST_F(PublishThreads, RefusesFoldersThatCannotMakeARelease) {
   Put("Main.exe", "game");
   // The output inside the game folder would publish itself next time.
   PublishOptions options;
@@ -240,7 +240,7 @@ TEST_F(PublishTest, RefusesFoldersThatCannotMakeARelease) {
   EXPECT_FALSE(platform::PathExists(Out() + u"\\files"));
 }
 
-TEST_F(PublishTest, RefusesNamesPlayersCouldNotInstallAndWritesNothing) {
+TEST_F(PublishThreads, RefusesNamesPlayersCouldNotInstallAndWritesNothing) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows file systems cannot hold these names in the first place";
 #endif
@@ -267,7 +267,7 @@ TEST_F(PublishTest, RefusesNamesPlayersCouldNotInstallAndWritesNothing) {
 
 // The one clash a Windows master copy can hold: on the server, files/Data/x.gz would have to be
 // both the gzip of Data/x and the folder of Data/x.gz/y.
-TEST_F(PublishTest, RefusesAFileWhoseGzipWouldBeAFolder) {
+TEST_F(PublishThreads, RefusesAFileWhoseGzipWouldBeAFolder) {
   Put("Data/x", "file");
   Put("Data/x.gz/y", "file in a folder");
   Put("Data/z", "fine");
@@ -279,7 +279,7 @@ TEST_F(PublishTest, RefusesAFileWhoseGzipWouldBeAFolder) {
   EXPECT_FALSE(platform::PathExists(Out()));
 }
 
-TEST_F(PublishTest, CheckFindsEveryDamagedFile) {
+TEST_F(PublishThreads, CheckFindsEveryDamagedFile) {
   Put("truncated.bin", GameBytes(100000, 1));
   Put("wrong_size.bin", GameBytes(1000, 2));
   Put("missing.bin", "gone");
@@ -319,7 +319,7 @@ TEST_F(PublishTest, CheckFindsEveryDamagedFile) {
       << summary;
 }
 
-TEST_F(PublishTest, LauncherRecordIsWhatTheSelfUpdateReads) {
+TEST_F(PublishThreads, LauncherRecordIsWhatTheSelfUpdateReads) {
   Put("Main.exe", "game");
   std::u16string launcher = temp_.Child(u"Corvane Launcher.exe");
   std::string exe = WindowsProgramBytes(80000, 9);
@@ -354,7 +354,7 @@ TEST_F(PublishTest, LauncherRecordIsWhatTheSelfUpdateReads) {
 // A launcher run in the master copy leaves its working files there. They belong to no release:
 // published, every player would download them again at every start. A release that listed them
 // before does not put them on the delete list either, which would take the players' own.
-TEST_F(PublishTest, TheLaunchersWorkingFilesAreLeftOut) {
+TEST_F(PublishThreads, TheLaunchersWorkingFilesAreLeftOut) {
   Put("Main.exe", "game");
   Put("Data/mapa.map", "map");
   Put("Data/.launcher/x.txt", "only the top folder is the launcher's");
@@ -388,7 +388,7 @@ TEST_F(PublishTest, TheLaunchersWorkingFilesAreLeftOut) {
 
 // Each step publishes into the same folder: the version must grow unless forced, and the first
 // release into a folder says that it starts a new history.
-TEST_F(PublishTest, TheVersionMustGrowUnlessForced) {
+TEST_F(PublishThreads, TheVersionMustGrowUnlessForced) {
   Put("Main.exe", "game");
   struct Step {
     int64_t version;
@@ -440,7 +440,7 @@ TEST_F(PublishTest, TheVersionMustGrowUnlessForced) {
 }
 
 // Players' launchers would download whatever --launcher names and start it in their own place.
-TEST_F(PublishTest, TheLauncherMustBeAWindowsProgramWithAWindow) {
+TEST_F(PublishThreads, TheLauncherMustBeAWindowsProgramWithAWindow) {
   Put("Main.exe", "game");
   ProgramHeader console;
   console.subsystem = 3;
@@ -477,7 +477,7 @@ std::atomic<int> gStopQuestions{0};
 bool StopAfterThreeQuestions() { return ++gStopQuestions > 3; }
 
 // Ctrl+C in the middle of a release: every temporary is removed and the previous manifest stays.
-TEST_F(PublishTest, AnInterruptedReleaseLeavesNoTemporaries) {
+TEST_F(PublishThreads, AnInterruptedReleaseLeavesNoTemporaries) {
   for (int i = 0; i < 4; ++i) Put("Data/f" + std::to_string(i) + ".bin", GameBytes(1 << 20, i));
   ASSERT_TRUE((Publish(1), published_));
   std::string before = ReadTestFile(Out() + u"\\manifest.json");
@@ -507,7 +507,7 @@ TEST_F(PublishTest, AnInterruptedReleaseLeavesNoTemporaries) {
 // What a publish that was killed leaves, --check finds.
 // A hand-edited manifest: every element the launcher would leave out, or take but never verify,
 // is named under its own path, in the order the list gives them.
-TEST_F(PublishTest, CheckNamesTheEntriesTheLauncherLeavesOut) {
+TEST_F(PublishThreads, CheckNamesTheEntriesTheLauncherLeavesOut) {
   Put("a.bin", "first");
   Put("b.bin", "second");
   ASSERT_TRUE((Publish(1), published_));
@@ -545,7 +545,7 @@ TEST_F(PublishTest, CheckNamesTheEntriesTheLauncherLeavesOut) {
 // What the previous manifest listed is retired when the new release leaves it out, even an entry
 // the launcher would skip (a player may hold it from a release before that one); an element with
 // no path names nothing.
-TEST_F(PublishTest, EntriesThePreviousReleaseListedAreRetiredEvenWhenMalformed) {
+TEST_F(PublishThreads, EntriesThePreviousReleaseListedAreRetiredEvenWhenMalformed) {
   Put("a.bin", "first");
   ASSERT_TRUE((Publish(1), published_));
   const std::string digest = Digest(files_["a.bin"]);
@@ -559,7 +559,7 @@ TEST_F(PublishTest, EntriesThePreviousReleaseListedAreRetiredEvenWhenMalformed) 
   EXPECT_EQ(DeleteList(), (std::vector<std::string>{"../fuera.bin", "antes.bin", "viejo/corto.bin"}));
 }
 
-TEST_F(PublishTest, CheckReportsTemporariesLeftBehind) {
+TEST_F(PublishThreads, CheckReportsTemporariesLeftBehind) {
   Put("Data/x.bin", GameBytes(3000, 1));
   ASSERT_TRUE((Publish(1), published_));
   WriteTestFile(PublishedGzipPath(Out(), "Data/x.bin") + u".crvpart", "half");
@@ -574,7 +574,7 @@ TEST_F(PublishTest, CheckReportsTemporariesLeftBehind) {
 
 // Where a link leads is compared as text with the game folder: a plain file's final path must be
 // its own absolute path, in the same form.
-TEST_F(PublishTest, TheFinalPathOfAPlainFileIsItsAbsolutePath) {
+TEST_F(PublishThreads, TheFinalPathOfAPlainFileIsItsAbsolutePath) {
   Put("Data/real.bin", "bytes");
   std::u16string final;
   ASSERT_TRUE(platform::FinalPath(Game() + u"\\Data\\real.bin", &final));
@@ -584,7 +584,7 @@ TEST_F(PublishTest, TheFinalPathOfAPlainFileIsItsAbsolutePath) {
 
 // A link in the master copy is followed only to a file inside it: one to a file elsewhere would
 // make a private file of the developer's machine a public file of the release.
-TEST_F(PublishTest, ALinkToAFileOutsideTheGameIsRefused) {
+TEST_F(PublishThreads, ALinkToAFileOutsideTheGameIsRefused) {
   Put("Main.exe", "game");
   Put("Data/real.bin", "the real bytes");
   std::u16string secret = temp_.Child(u"privado\\clave.txt");

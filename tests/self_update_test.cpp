@@ -47,7 +47,7 @@ std::string Normalized(std::string path) {
   return path;
 }
 
-class SelfUpdate : public ServerTest {
+class SelfUpdateThreads : public ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
@@ -86,7 +86,7 @@ class SelfUpdate : public ServerTest {
   TempFolder install_;
 };
 
-TEST_F(SelfUpdate, NothingUsableMeansNoUpdate) {
+TEST_F(SelfUpdateThreads, NothingUsableMeansNoUpdate) {
   std::string build = "a new launcher build";
   std::string sha = DigestOf(build);
   std::string size = std::to_string(build.size());
@@ -131,7 +131,7 @@ TEST_F(SelfUpdate, NothingUsableMeansNoUpdate) {
   }
 }
 
-TEST_F(SelfUpdate, NewBuildIsSwappedInAndStarted) {
+TEST_F(SelfUpdateThreads, NewBuildIsSwappedInAndStarted) {
   std::string build = ReadTestFile(UnixPathToLocal(CORVANE_TEST_CHILD));
   ASSERT_FALSE(build.empty()) << CORVANE_TEST_CHILD;
   Publish("selfupdate-yes", Record("3", DigestOf(build), std::to_string(build.size()), kFileName), build);

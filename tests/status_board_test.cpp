@@ -13,7 +13,7 @@
 
 namespace {
 
-class StatusBoardTest : public ::testing::Test {
+class StatusBoardThreads : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetBoard(Board());
@@ -31,7 +31,7 @@ class StatusBoardTest : public ::testing::Test {
   TempFolder folder_;
 };
 
-TEST_F(StatusBoardTest, SecondErrorIsLoggedButTheFirstStaysOnTheBoard) {
+TEST_F(StatusBoardThreads, SecondErrorIsLoggedButTheFirstStaysOnTheBoard) {
   StatusBoard& board = Board();
   SetPhase(board, UpdatePhase::Downloading);
   ReportError(board, u"No se pudo bajar Data/a.bin: primero");
@@ -47,7 +47,7 @@ TEST_F(StatusBoardTest, SecondErrorIsLoggedButTheFirstStaysOnTheBoard) {
   EXPECT_LT(first, second);
 }
 
-TEST_F(StatusBoardTest, ResetAfterFailureClearsTheSessionButKeepsThePatchVersion) {
+TEST_F(StatusBoardThreads, ResetAfterFailureClearsTheSessionButKeepsThePatchVersion) {
   StatusBoard& board = Board();
   board.patchVersion = 41;
   board.cancelRequested = true;
@@ -79,7 +79,7 @@ TEST_F(StatusBoardTest, ResetAfterFailureClearsTheSessionButKeepsThePatchVersion
   EXPECT_EQ(GetError(board), u"otra falla");
 }
 
-TEST_F(StatusBoardTest, ByteCountsAddUpAcrossThreadsBeyondThirtyTwoBits) {
+TEST_F(StatusBoardThreads, ByteCountsAddUpAcrossThreadsBeyondThirtyTwoBits) {
   StatusBoard& board = Board();
   constexpr int kThreads = 4;
   constexpr int kRounds = 20000;
@@ -96,7 +96,7 @@ TEST_F(StatusBoardTest, ByteCountsAddUpAcrossThreadsBeyondThirtyTwoBits) {
   EXPECT_EQ(board.bytesDone, (int64_t)kThreads * kRounds * 3);
 }
 
-TEST_F(StatusBoardTest, TextsAreCopiesThatOtherThreadsCanReplaceMeanwhile) {
+TEST_F(StatusBoardThreads, TextsAreCopiesThatOtherThreadsCanReplaceMeanwhile) {
   // Texts of different lengths, so a copy torn between two of them (a length from one, the
   // characters of another) is not any of them; ThreadSanitizer's run reports a copy made
   // without the lock even when it happens to come out whole.

@@ -66,7 +66,7 @@ bool FakeFreeSpace(const std::u16string&, uint64_t* bytes) {
   return true;
 }
 
-class UpdateSessionTest : public ServerTest {
+class UpdateSessionThreadsSha256 : public ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
@@ -166,7 +166,7 @@ class UpdateSessionTest : public ServerTest {
   StatusBoard board_;
 };
 
-TEST_F(UpdateSessionTest, EmptyFolderIsBroughtUpToDateAndASecondRunDoesNothing) {
+TEST_F(UpdateSessionThreadsSha256, EmptyFolderIsBroughtUpToDateAndASecondRunDoesNothing) {
   Put("Main.exe", GameBytes(70000, 1));
   Put("empty.txt", "");
   Put("Data/Sub/mapa 1.map", GameBytes(300000, 2));
@@ -222,7 +222,7 @@ TEST_F(UpdateSessionTest, EmptyFolderIsBroughtUpToDateAndASecondRunDoesNothing) 
   EXPECT_EQ(CacheFile().substr(0, 3), "v7\n");
 }
 
-TEST_F(UpdateSessionTest, ChangedDeletedAndDamagedFilesArePutRight) {
+TEST_F(UpdateSessionThreadsSha256, ChangedDeletedAndDamagedFilesArePutRight) {
   Put("a.txt", "first");
   Put("Data/changed.bin", GameBytes(40000, 1));
   Put("Data/retired.bin", GameBytes(1000, 2));
@@ -250,7 +250,7 @@ TEST_F(UpdateSessionTest, ChangedDeletedAndDamagedFilesArePutRight) {
   EXPECT_EQ(CacheFile().find("Data/retired.bin"), std::string::npos);
 }
 
-TEST_F(UpdateSessionTest, AFileTheServerDoesNotHaveFailsTheSessionAndKeepsTheOthers) {
+TEST_F(UpdateSessionThreadsSha256, AFileTheServerDoesNotHaveFailsTheSessionAndKeepsTheOthers) {
   for (int i = 0; i < 6; ++i) Put("f" + std::to_string(i) + ".bin", GameBytes(5000, i));
   Put("Data/falta ñ.bin", GameBytes(5000, 9));
   Publish(3);
@@ -273,7 +273,7 @@ TEST_F(UpdateSessionTest, AFileTheServerDoesNotHaveFailsTheSessionAndKeepsTheOth
 // A manifest made by other means than the publisher may name a file Windows cannot hold (here a
 // name ending in a dot, whose gzip the server does have). The entry is left out and logged on
 // every system, and the session installs the rest and ends up to date.
-TEST_F(UpdateSessionTest, AnEntryWindowsCannotHoldIsLeftOutAndTheRestInstalled) {
+TEST_F(UpdateSessionThreadsSha256, AnEntryWindowsCannotHoldIsLeftOutAndTheRestInstalled) {
   Put("Main.exe", GameBytes(20000, 1));
   Put("Data/mapa.map", GameBytes(30000, 2));
   Publish(2);
@@ -304,7 +304,7 @@ TEST_F(UpdateSessionTest, AnEntryWindowsCannotHoldIsLeftOutAndTheRestInstalled) 
 }
 
 // Bodies that decode wrongly, each in its own file; every worker gives up on its own file.
-TEST_F(UpdateSessionTest, DamagedDownloadsAreRefused) {
+TEST_F(UpdateSessionThreadsSha256, DamagedDownloadsAreRefused) {
   Put("corrupt.bin", GameBytes(20000, 1));
   Put("too long.bin", GameBytes(20000, 2));
   Put("wrong digest.bin", GameBytes(20000, 3));
@@ -344,7 +344,7 @@ TEST_F(UpdateSessionTest, DamagedDownloadsAreRefused) {
   ExpectNoTemporaries();
 }
 
-TEST_F(UpdateSessionTest, ManifestFaults) {
+TEST_F(UpdateSessionThreadsSha256, ManifestFaults) {
   Put("a.bin", GameBytes(1000, 1));
   Publish(5);
   std::u16string manifest = published_ + u"\\manifest.json";
@@ -380,7 +380,7 @@ TEST_F(UpdateSessionTest, ManifestFaults) {
   }
 }
 
-TEST_F(UpdateSessionTest, FramingsTheClientMustFollow) {
+TEST_F(UpdateSessionThreadsSha256, FramingsTheClientMustFollow) {
   Put("a.bin", GameBytes(200000, 1));
   Put("Data/b c.bin", GameBytes(70000, 2));
   Put("empty", "");
@@ -402,7 +402,7 @@ TEST_F(UpdateSessionTest, FramingsTheClientMustFollow) {
   ExpectNoTemporaries();
 }
 
-TEST_F(UpdateSessionTest, FreeSpaceMustCoverTheFilesAndTheHeadroom) {
+TEST_F(UpdateSessionThreadsSha256, FreeSpaceMustCoverTheFilesAndTheHeadroom) {
   Put("a.bin", GameBytes(300000, 1));
   Put("b.bin", GameBytes(1000, 2));
   Publish(8);
@@ -424,7 +424,7 @@ TEST_F(UpdateSessionTest, FreeSpaceMustCoverTheFilesAndTheHeadroom) {
 
 // A session waiting on a server that never answers: the caller's wait has a bound and returns
 // while the session still runs, and the session ends by itself at its read time-out.
-TEST_F(UpdateSessionTest, TheWaitForASessionHasABound) {
+TEST_F(UpdateSessionThreadsSha256, TheWaitForASessionHasABound) {
   UpdateSessionParams params = Params("http://127.0.0.1:" + std::to_string(servers_.silent) + "/");
   params.readTimeoutMs = 3000;
   StartUpdateSessionWith(params);
@@ -442,7 +442,7 @@ bool OutOfMemory(const std::u16string&, uint64_t*) { throw std::bad_alloc(); }
 
 // Memory can run out anywhere in a 32-bit launcher. What a session's work throws must not end the
 // process from the session's thread: the session fails with its own message.
-TEST_F(UpdateSessionTest, WorkThatThrowsFailsTheSessionWithoutEndingTheProcess) {
+TEST_F(UpdateSessionThreadsSha256, WorkThatThrowsFailsTheSessionWithoutEndingTheProcess) {
   Put("a.bin", GameBytes(1000, 1));
   Publish(3);
   UpdateSessionParams params = Params(NginxUrl());
@@ -463,7 +463,7 @@ bool AwaitPhase(StatusBoard& board, UpdatePhase phase) {
   return true;
 }
 
-TEST_F(UpdateSessionTest, ACancelDuringVerificationSavesNoCache) {
+TEST_F(UpdateSessionThreadsSha256, ACancelDuringVerificationSavesNoCache) {
   // Files of the right size with no cache are hashed; 64 MiB of them keep the pass busy.
   std::string manifest = "{\"version\":9,\"files\":[";
   for (int i = 0; i < 8; ++i) {
@@ -485,7 +485,7 @@ TEST_F(UpdateSessionTest, ACancelDuringVerificationSavesNoCache) {
   EXPECT_EQ(Log().find("verificado: "), std::string::npos);
 }
 
-TEST_F(UpdateSessionTest, ACancelDuringDownloadsSavesTheCacheAsUnfinished) {
+TEST_F(UpdateSessionThreadsSha256, ACancelDuringDownloadsSavesTheCacheAsUnfinished) {
   Put("small.bin", GameBytes(1000, 1));
   for (int i = 0; i < 4; ++i) Put("Data/large" + std::to_string(i) + ".bin", GameBytes(2 << 20, 10 + i));
   Publish(10);
@@ -507,7 +507,7 @@ TEST_F(UpdateSessionTest, ACancelDuringDownloadsSavesTheCacheAsUnfinished) {
 // A file renamed into place may reach the disk after its record in the cache: a power cut can bring
 // it back with the recorded size and time and other bytes. The files that a session which did not
 // end up to date may have written are read again, however many unfinished sessions followed it.
-TEST_F(UpdateSessionTest, FilesOfAnUnfinishedSessionAreReadAgain) {
+TEST_F(UpdateSessionThreadsSha256, FilesOfAnUnfinishedSessionAreReadAgain) {
   for (int unfinished : {1, 2}) {
     SCOPED_TRACE(std::to_string(unfinished) + " unfinished sessions");
     platform::RemoveTree(Install());
@@ -562,7 +562,7 @@ TEST_F(UpdateSessionTest, FilesOfAnUnfinishedSessionAreReadAgain) {
 // Only a session that installs files leaves a mark. Its clean end keeps it only until the same run
 // of the system has been up well past that end; then a clean installation's files are taken on the
 // cache's word, without reading them.
-TEST_F(UpdateSessionTest, ACleanEndKeepsTheMarkUntilTheSystemHasRunPastIt) {
+TEST_F(UpdateSessionThreadsSha256, ACleanEndKeepsTheMarkUntilTheSystemHasRunPastIt) {
   Put("a.bin", GameBytes(20000, 1));
   Publish(6);
   UpdateSessionParams params = Params(NginxUrl());
@@ -594,7 +594,7 @@ namespace {
 
 // A session against servers that drip or never end: the transfer is cut, the worker's retries and
 // the session's failure take over; a body that runs on past its gzip data is judged by what came.
-TEST_F(UpdateSessionTest, ServersThatDripOrNeverEnd) {
+TEST_F(UpdateSessionThreadsSha256, ServersThatDripOrNeverEnd) {
   Put("a.bin", GameBytes(30000, 1));
   Put("Data/b.bin", GameBytes(20000, 2));
   Publish(7);
@@ -638,7 +638,7 @@ TEST_F(UpdateSessionTest, ServersThatDripOrNeverEnd) {
 
 // A reset or a refused connection in each phase: the manifest, the launcher's update record, a
 // file in the middle of the downloads, and an idle kept-alive connection between two requests.
-TEST_F(UpdateSessionTest, ResetOrRefusedInEveryPhase) {
+TEST_F(UpdateSessionThreadsSha256, ResetOrRefusedInEveryPhase) {
   Put("a.bin", GameBytes(30000, 1));
   Put("Data/b.bin", GameBytes(40000, 2));
   Put("c.bin", GameBytes(10000, 3));
@@ -692,7 +692,7 @@ TEST_F(UpdateSessionTest, ResetOrRefusedInEveryPhase) {
 // since makes the run look new: read again too. Only the same run, a minute on, takes the file
 // on the cache's word (its memory is what the file reads back as; the bytes changed here cannot
 // happen there).
-TEST_F(UpdateSessionTest, FilesOfACleanSessionAreReadAgainAfterARestart) {
+TEST_F(UpdateSessionThreadsSha256, FilesOfACleanSessionAreReadAgainAfterARestart) {
   Put("Data/guardado.bin", GameBytes(30000, 1));
   Put("Data/otro.bin", GameBytes(5000, 2));
   Publish(5);
@@ -743,7 +743,7 @@ TEST_F(UpdateSessionTest, FilesOfACleanSessionAreReadAgainAfterARestart) {
 // Two sessions on one folder would download into the same temporary files, and one could go on
 // writing into a file that the other had already installed and recorded. The second one ends at
 // once with a message and leaves the folder, and the first one's log, to the first.
-TEST_F(UpdateSessionTest, ASecondSessionOnTheSameFolderEndsAtOnce) {
+TEST_F(UpdateSessionThreadsSha256, ASecondSessionOnTheSameFolderEndsAtOnce) {
   Put("Data/grande.bin", GameBytes(3 << 20, 1));
   Put("Data/mediano.bin", GameBytes(2 << 20, 2));
   Put("chico.txt", "chico");
@@ -789,7 +789,7 @@ namespace {
 // Sixteen downloads share one line of 4 KiB/s: each gets a sixteenth of it, a quarter of the speed
 // floor, while the line as a whole moves at four times the floor. The floor judges the line, so a
 // slow but moving connection finishes the session instead of cutting every file again and again.
-TEST_F(UpdateSessionTest, SixteenDownloadsSharingASlowLineFinish) {
+TEST_F(UpdateSessionThreadsSha256, SixteenDownloadsSharingASlowLineFinish) {
   for (int i = 0; i < 16; ++i) Put("Data/parte " + std::to_string(i) + ".bin", GameBytes(2000, 40 + i));
   Publish(12);
   UpdateSessionParams params = Params(ScriptedUrl("shared-slow"));

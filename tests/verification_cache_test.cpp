@@ -11,13 +11,13 @@ namespace {
 
 constexpr char kDigestA[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 
-class VerificationCacheTest : public ::testing::Test {
+class VerificationCacheThreadsSha256 : public ::testing::Test {
  protected:
   std::u16string WorkFolder() const { return WorkFolderPath(folder_.path()); }
   TempFolder folder_;
 };
 
-TEST_F(VerificationCacheTest, LinesAreReadAsTheFileGivesThem) {
+TEST_F(VerificationCacheThreadsSha256, LinesAreReadAsTheFileGivesThem) {
   std::string longPath(3000, 'x');
   struct Case {
     const char* name;
@@ -57,7 +57,7 @@ TEST_F(VerificationCacheTest, LinesAreReadAsTheFileGivesThem) {
 
 // Whatever a load gives, a save writes it so that the next load gives it again: a record near the
 // old 2,047-byte piece size came back as two.
-TEST_F(VerificationCacheTest, WhatALoadGivesSurvivesASaveAndALoad) {
+TEST_F(VerificationCacheThreadsSha256, WhatALoadGivesSurvivesASaveAndALoad) {
   const std::string cases[] = {
       "\t\t\t" + std::string(2044, 'p') + "\n",
       "  7\t 8\td\t" + std::string(2040, 'q') + "\r\n",
@@ -75,13 +75,13 @@ TEST_F(VerificationCacheTest, WhatALoadGivesSurvivesASaveAndALoad) {
   }
 }
 
-TEST_F(VerificationCacheTest, MissingFileLoadsNothingAndKeepsWhatWasThere) {
+TEST_F(VerificationCacheThreadsSha256, MissingFileLoadsNothingAndKeepsWhatWasThere) {
   VerificationCache cache = {{"p", {1, 2, "d"}}};
   LoadCache(folder_.path(), &cache);
   EXPECT_EQ(cache, (VerificationCache{{"p", {1, 2, "d"}}}));
 }
 
-TEST_F(VerificationCacheTest, SaveWritesTheVersionThenRecordsInPathByteOrder) {
+TEST_F(VerificationCacheThreadsSha256, SaveWritesTheVersionThenRecordsInPathByteOrder) {
   VerificationCache cache = {
       {"a.bin", {3, 133485408001234567ULL, kDigestA}},
       {"Data/ni\xc3\xb1o.bin", {0, 1, "e3b0"}},
@@ -102,7 +102,7 @@ TEST_F(VerificationCacheTest, SaveWritesTheVersionThenRecordsInPathByteOrder) {
   EXPECT_EQ(loaded, cache);
 }
 
-TEST_F(VerificationCacheTest, SaveReplacesTheOldFileAndWritesMidSessionVersionZero) {
+TEST_F(VerificationCacheThreadsSha256, SaveReplacesTheOldFileAndWritesMidSessionVersionZero) {
   SaveCache(folder_.path(), {{"old", {1, 1, "d"}}}, 7);
   SaveCache(folder_.path(), {{"new", {2, 2, "d"}}}, 0);
   EXPECT_EQ(ReadTestFile(CacheFilePath(folder_.path())), "v0\n2\t2\td\tnew\n");
@@ -110,7 +110,7 @@ TEST_F(VerificationCacheTest, SaveReplacesTheOldFileAndWritesMidSessionVersionZe
   EXPECT_EQ(ReadTestFile(CacheFilePath(folder_.path())), "v-3\n");
 }
 
-TEST_F(VerificationCacheTest, SaveWhoseTemporaryFileCannotBeOpenedChangesNothing) {
+TEST_F(VerificationCacheThreadsSha256, SaveWhoseTemporaryFileCannotBeOpenedChangesNothing) {
   // A folder under the temporary file's name cannot be opened as a file.
   ASSERT_TRUE(platform::CreateFolder(WorkFolder()));
   ASSERT_TRUE(platform::CreateFolder(CacheFilePath(folder_.path()) + u".tmp"));
@@ -124,7 +124,7 @@ TEST_F(VerificationCacheTest, SaveWhoseTemporaryFileCannotBeOpenedChangesNothing
   EXPECT_EQ(ReadTestFile(CacheFilePath(folder_.path())), "v7\n1\t1\td\told\n");
 }
 
-TEST_F(VerificationCacheTest, SaveCreatesTheWorkFolder) {
+TEST_F(VerificationCacheThreadsSha256, SaveCreatesTheWorkFolder) {
   ASSERT_FALSE(platform::PathExists(WorkFolder()));
   SaveCache(folder_.path(), {{"p", {1, 2, "d"}}}, 1);
   EXPECT_EQ(ReadTestFile(CacheFilePath(folder_.path())), "v1\n1\t2\td\tp\n");

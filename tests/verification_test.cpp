@@ -28,7 +28,7 @@ std::string DigestOf(std::string_view bytes) {
   return hash.FinishHex();
 }
 
-class VerificationTest : public ::testing::Test {
+class VerificationThreadsSha256 : public ::testing::Test {
  protected:
   void SetUp() override { ResetBoard(board_); }
 
@@ -57,7 +57,7 @@ class VerificationTest : public ::testing::Test {
   TempFolder folder_;
 };
 
-TEST_F(VerificationTest, OneFileAgainstDiskAndCache) {
+TEST_F(VerificationThreadsSha256, OneFileAgainstDiskAndCache) {
   const std::string listed = "contenido nuevo del archivo";
   const std::string older = "contenido viejo del archivo";  // same size, other bytes
   ASSERT_EQ(listed.size(), older.size());
@@ -140,7 +140,7 @@ TEST_F(VerificationTest, OneFileAgainstDiskAndCache) {
   }
 }
 
-TEST_F(VerificationTest, FreshInstallationDownloadsEverythingInManifestOrder) {
+TEST_F(VerificationThreadsSha256, FreshInstallationDownloadsEverythingInManifestOrder) {
   std::vector<ManifestEntry> entries = {Entry("Main.exe", "MZ programa"), Entry("Data/a.bin", "aaaa"),
                                         Entry("Data/Sub/b.bin", std::string(5000, 'b'))};
   VerificationCache cache;
@@ -157,7 +157,7 @@ TEST_F(VerificationTest, FreshInstallationDownloadsEverythingInManifestOrder) {
   EXPECT_TRUE(cache.empty());
 }
 
-TEST_F(VerificationTest, TouchedFileIsHashedOnceThenTrusted) {
+TEST_F(VerificationThreadsSha256, TouchedFileIsHashedOnceThenTrusted) {
   ManifestEntry entry = Entry("Data/tocado.bin", "contenido correcto");
   WriteTestFile(entry.localPath, "contenido correcto");
   CacheRecord copied = RecordOf(entry, entry.sha256);
@@ -175,7 +175,7 @@ TEST_F(VerificationTest, TouchedFileIsHashedOnceThenTrusted) {
 }
 
 // Several threads hash at once; what they find must land on the right entries, in manifest order.
-TEST_F(VerificationTest, ManyHashedFilesKeepTheirOwnOutcomes) {
+TEST_F(VerificationThreadsSha256, ManyHashedFilesKeepTheirOwnOutcomes) {
   enum class Disk { Listed, SameSizeOtherBytes, Missing, CachedAndListed };
   const Disk kinds[] = {Disk::Listed, Disk::SameSizeOtherBytes, Disk::Missing, Disk::CachedAndListed};
   std::vector<ManifestEntry> entries;
@@ -215,7 +215,7 @@ TEST_F(VerificationTest, ManyHashedFilesKeepTheirOwnOutcomes) {
   EXPECT_EQ(cache.size(), entries.size() - expected.size());
 }
 
-TEST_F(VerificationTest, GeneralStatusReturnsEverySixtyFourEntries) {
+TEST_F(VerificationThreadsSha256, GeneralStatusReturnsEverySixtyFourEntries) {
   struct Case {
     size_t entries;
     size_t hashedIndex;  // the only file present; the others are missing
@@ -241,7 +241,7 @@ TEST_F(VerificationTest, GeneralStatusReturnsEverySixtyFourEntries) {
   }
 }
 
-TEST_F(VerificationTest, CancelBeforeTheFirstEntryStopsAtOnce) {
+TEST_F(VerificationThreadsSha256, CancelBeforeTheFirstEntryStopsAtOnce) {
   std::vector<ManifestEntry> entries = {Entry("a.bin", "a"), Entry("b.bin", "b")};
   WriteTestFile(entries[1].localPath, "b");
   VerificationCache cache = {{"a.bin", {9, 9, "stale"}}};
@@ -264,7 +264,7 @@ TEST_F(VerificationTest, CancelBeforeTheFirstEntryStopsAtOnce) {
 // window closed while the last files are hashed cuts those hashes short; the pass must still come
 // back cancelled, or the session would save a cache that lost their records and start
 // downloading files that are already right.
-TEST_F(VerificationTest, CancelWhileTheLastFilesAreHashed) {
+TEST_F(VerificationThreadsSha256, CancelWhileTheLastFilesAreHashed) {
   // The listed bytes and no cache: every file is hashed, the last ones long enough to be caught.
   std::vector<ManifestEntry> entries;
   for (int i = 0; i < 3; ++i) {
@@ -301,7 +301,7 @@ TEST_F(VerificationTest, CancelWhileTheLastFilesAreHashed) {
   EXPECT_TRUE(caught) << "the cancel never came while a file was hashed";
 }
 
-TEST_F(VerificationTest, FileThatCannotBeReadIsDownloadedAgain) {
+TEST_F(VerificationThreadsSha256, FileThatCannotBeReadIsDownloadedAgain) {
   if (!platform::ShareModesAreEnforced()) {
     GTEST_SKIP() << "this system has no share modes: a file held open by another program is still read";
   }
@@ -315,11 +315,11 @@ TEST_F(VerificationTest, FileThatCannotBeReadIsDownloadedAgain) {
   EXPECT_TRUE(cache.empty());
 }
 
-class DeleteObsoleteFilesTest : public VerificationTest {
+class DeleteObsoleteFilesTest : public VerificationThreadsSha256 {
  protected:
   // The installation is a folder inside the scratch folder, so a path that escapes it has a target.
   void SetUp() override {
-    VerificationTest::SetUp();
+    VerificationThreadsSha256::SetUp();
     install_ = folder_.Child(u"Juego");
     platform::CreateFolder(install_);
   }
