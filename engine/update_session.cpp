@@ -214,7 +214,7 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
     }
 
     PutSessionMark(installDir, params.bootClock());
-    SaveCache(installDir, cache, 0);
+    SavedCache saved = SaveCache(installDir, cache, 0);
     SetPhase(board, UpdatePhase::Downloading);
     board.filesTotal.exchange((int32_t)verified.toDownload.size());
     board.filesDone.exchange(0);
@@ -226,6 +226,7 @@ int32_t RunUpdateSession(UpdateSessionParams& params) {
     batch.baseUrl = url;
     batch.entries = &verified.toDownload;
     batch.cache = &cache;
+    batch.savedCache = saved;
     // Every worker opens a connection of its own.
     connection.Close();
     RunDownloadPhase(batch, verified.toDownload.size());
