@@ -239,36 +239,43 @@ TEST_F(VerificationCacheTest, AJournalCountsOnlyWhereItBelongsAndWhenComplete) {
 
 // A journal that cannot be written leaves the saves whole, as they were before there were journals.
 TEST_F(VerificationCacheTest, SavesAreWholeWhenTheJournalCannotBeWritten) {
+  // A folder in the journal's place can be neither removed nor opened as a file.
+  enum class Blocked { Never, BeforeTheWholeSave, AfterIt };
   struct Case {
     const char* name;
     bool wholeSaveFirst;
-    bool journalBlocked;  // a folder in its place: it can be neither removed nor opened as a file
+    Blocked blocked;
   } cases[] = {
-      {"no whole save before", false, false},
-      {"journal blocked", true, true},
+      {"no whole save before", false, Blocked::Never},
+      {"journal blocked before the whole save", true, Blocked::BeforeTheWholeSave},
+      {"journal blocked after the whole save", true, Blocked::AfterIt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::RemoveTree(WorkFolder());
     ASSERT_TRUE(platform::CreateFolder(WorkFolder()));
-    if (c.journalBlocked) {
+    if (c.blocked == Blocked::BeforeTheWholeSave) {
       ASSERT_TRUE(platform::CreateFolder(CacheJournalPath(folder_.path())));
     }
     VerificationCache cache = {{"a", {1, 1, "d"}}};
     SavedCache saved;
     if (c.wholeSaveFirst) saved = SaveCache(folder_.path(), cache, 0);
-    EXPECT_FALSE(saved.whole);
+    EXPECT_EQ(saved.whole, c.blocked == Blocked::AfterIt);
+    if (c.blocked == Blocked::AfterIt) {
+      ASSERT_TRUE(platform::CreateFolder(CacheJournalPath(folder_.path())));
+    }
+    bool blocked = c.blocked != Blocked::Never;
     for (int i = 0; i < 2; ++i) {
       std::string path = "p" + std::to_string(i);
       cache[path] = {2, 2, "e"};
       SaveCacheChanges(folder_.path(), cache, {path}, &saved);
-      EXPECT_EQ(saved.whole, !c.journalBlocked);
+      EXPECT_EQ(saved.whole, !blocked);
       VerificationCache fromCacheFileAlone;
       TempFolder older;
       WriteTestFile(CacheFilePath(older.path()), ReadTestFile(CacheFilePath(folder_.path())));
       LoadCache(older.path(), &fromCacheFileAlone);
       // The first save was whole; with a journal, the second adds to it.
-      EXPECT_EQ(fromCacheFileAlone.size(), c.journalBlocked || i == 0 ? cache.size() : cache.size() - 1);
+      EXPECT_EQ(fromCacheFileAlone.size(), blocked || i == 0 ? cache.size() : cache.size() - 1);
       VerificationCache loaded;
       LoadCache(folder_.path(), &loaded);
       EXPECT_EQ(loaded, cache);
