@@ -266,7 +266,8 @@ TEST_F(VerificationCacheTest, SavesAreWholeWhenTheJournalCannotBeWritten) {
     }
     bool blocked = c.blocked != Blocked::Never;
     for (int i = 0; i < 2; ++i) {
-      std::string path = "p" + std::to_string(i);
+      std::string path = "p";  // built in two steps: GCC 12 misjudges "p" + std::to_string(i) (-Wrestrict)
+      path += std::to_string(i);
       cache[path] = {2, 2, "e"};
       SaveCacheChanges(folder_.path(), cache, {path}, &saved);
       EXPECT_EQ(saved.whole, !blocked);
