@@ -103,7 +103,10 @@ bool CloseWritten(FILE* file) {
   return fclose(file) == 0 && written;
 }
 
-// Adds the records to the journal; false when they may not all have reached it.
+// Adds the records to the journal; false when they may not all have reached it. The journal is
+// written in place, unlike the cache file: copying it for every addition would cost what it holds
+// again. Its reader takes a line only once the line end has followed it, and the first line
+// ties it to one cache file, so a half-written addition is never taken for a record.
 bool AppendToJournal(const std::u16string& installFolder, const VerificationCache& cache,
                      const std::vector<std::string>& changedPaths, SavedCache* saved) {
   // The first addition after a whole save starts the journal afresh: the save removed the old one.
@@ -120,7 +123,6 @@ bool AppendToJournal(const std::u16string& installFolder, const VerificationCach
   saved->journalStarted = true;
   return CloseWritten(file);
 }
-
 
 }  // namespace
 

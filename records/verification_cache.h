@@ -41,10 +41,10 @@ struct SavedCache {
 // counts only when it names the cache file as it is, and only its lines that reached their line end.
 void LoadCache(const std::u16string& installFolder, VerificationCache* cache);
 
-// Removes the journal, then writes the whole cache through a ".tmp" file that replaces the old one
-// only once it is complete, so a failed save leaves the previous cache as it was. Failures are
-// silent: the next session then hashes what it cannot vouch for. version is 0 for saves in
-// mid-session.
+// Writes the whole cache through a ".tmp" file that replaces the old one only once it is complete,
+// removing the journal just before, so a failed save leaves the previous cache and its journal as
+// they were. Failures are silent: the next session then hashes what it cannot vouch for. version
+// is 0 for saves in mid-session.
 SavedCache SaveCache(const std::u16string& installFolder, const VerificationCache& cache, int32_t version);
 
 // A save in mid-session (version 0): the records of changedPaths, as *cache* holds them, added to

@@ -151,7 +151,9 @@ TEST_F(VerificationCacheTest, SavedChangesReadBackAsTheCacheWas) {
        {{{{"a", {2, 2, "new"}}}}, {{{"a", {3, 3, "newer"}}, {"b", {4, 4, "e"}}}}}},
       {"the same path twice in one save", {}, {{{{"p", {1, 1, "x"}}, {"p", {2, 2, "y"}}}}}},
       {"nothing recorded since", {{"a", {1, 2, "d"}}}, {{{}}, {{}}}},
-      {"paths in no byte order", {{"\xc3\xa9", {1, 1, "u"}}}, {{{{"z", {2, 2, "z"}}, {"B", {3, 3, "b"}}, {"a\tb", {4, 4, "t"}}}}}},
+      {"paths in no byte order",
+       {{"\xc3\xa9", {1, 1, "u"}}},
+       {{{{"z", {2, 2, "z"}}, {"B", {3, 3, "b"}}, {"a\tb", {4, 4, "t"}}}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,7 +201,9 @@ TEST_F(VerificationCacheTest, AJournalCountsOnlyWhereItBelongsAndWhenComplete) {
     std::function<void(const std::u16string& cacheFile, const std::u16string& journal)> damage;
     VerificationCache expected;
   } cases[] = {
-      {"as saved", [](auto&, auto&) {}, {{"a", {5, 5, "added"}}, {"b", {2, 2, "whole"}}, {"data/file.txt.bak", {7, 7, "bak"}}}},
+      {"as saved",
+       [](auto&, auto&) {},
+       {{"a", {5, 5, "added"}}, {"b", {2, 2, "whole"}}, {"data/file.txt.bak", {7, 7, "bak"}}}},
       {"its last line cut short",
        [](auto&, const std::u16string& journal) {
          std::string text = ReadTestFile(journal);
@@ -209,7 +213,9 @@ TEST_F(VerificationCacheTest, AJournalCountsOnlyWhereItBelongsAndWhenComplete) {
       {"the cache file rewritten by a launcher that keeps no journal",
        [](const std::u16string& cacheFile, auto&) { WriteTestFile(cacheFile, "v3\n1\t1\tolder\ta\n"); },
        {{"a", {1, 1, "older"}}}},
-      {"the cache file gone", [](const std::u16string& cacheFile, auto&) { platform::DeleteRegularFile(cacheFile); }, {}},
+      {"the cache file gone",
+       [](const std::u16string& cacheFile, auto&) { platform::DeleteRegularFile(cacheFile); },
+       {}},
       {"its first line cut short",
        [](auto&, const std::u16string& journal) { WriteTestFile(journal, ReadTestFile(journal).substr(0, 6)); },
        whole},
