@@ -206,7 +206,7 @@ void RunUpdateSession(UpdateSessionParams& params) {
     }
 
     PutSessionMark(installDir, params.bootClock());
-    SaveCache(installDir, cache, 0);
+    SavedCache saved = SaveCache(installDir, cache, 0);
     SetPhase(board, UpdatePhase::Downloading);
     board.filesTotal.exchange((int32_t)verified.toDownload.size());
     board.filesDone.exchange(0);
@@ -218,6 +218,7 @@ void RunUpdateSession(UpdateSessionParams& params) {
     batch.baseUrl = url;
     batch.entries = &verified.toDownload;
     batch.cache = &cache;
+    batch.savedCache = saved;
     // Every worker opens a connection of its own.
     connection.Close();
     RunDownloadPhase(batch, verified.toDownload.size());

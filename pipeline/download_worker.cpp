@@ -41,10 +41,14 @@ void RecordInstall(DownloadBatch& batch, const ManifestEntry& entry, StatusBoard
   if (!GetFileSizeAndTime(entry.localPath, &size, &writeTime)) return;
   std::lock_guard<std::mutex> hold(batch.cacheLock);
   batch.cache->insert_or_assign(entry.path, CacheRecord{size, writeTime, entry.sha256});
+  batch.unsavedPaths.push_back(entry.path);
   board.filesUpdated.fetch_add(1);
   if (++batch.installsSinceSave >= kInstallsPerCacheSave) {
     batch.installsSinceSave = 0;
-    SaveCache(batch.session->installDir, *batch.cache, 0);
+    // Only what was recorded since the last save: rewriting every record each time made the saves
+    // of a fresh install grow with the square of its file count.
+    SaveCacheChanges(batch.session->installDir, *batch.cache, batch.unsavedPaths, &batch.savedCache);
+    batch.unsavedPaths.clear();
   }
 }
 

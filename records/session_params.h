@@ -47,9 +47,13 @@ struct DownloadBatch {
   const std::vector<ManifestEntry>* entries = nullptr;
   std::atomic<int32_t> nextIndex{0};
   std::atomic<bool> stopFlag{false};  // a worker gave up on a file: nobody takes another entry
-  std::mutex cacheLock;              // cache, installsSinceSave and the board's filesUpdated
+  std::mutex cacheLock;              // cache, installsSinceSave, the two below and the board's filesUpdated
   VerificationCache* cache = nullptr;
   int32_t installsSinceSave = 0;
+  // The cache file as the session's last whole save left it, and the paths recorded since the last
+  // save: a save in mid-session adds only those.
+  SavedCache savedCache;
+  std::vector<std::string> unsavedPaths;
   // What the workers' connections received, together: they share the player's link, and the speed
   // floor judges the link.
   LinkProgress link;

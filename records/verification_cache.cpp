@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/paths.h"
 #include "support/work_folder.h"
 
 namespace {
@@ -51,15 +52,10 @@ void ReadLine(std::string_view line, VerificationCache* cache) {
   cache->insert_or_assign(std::string(path), std::move(record));
 }
 
-}  // namespace
-
-std::u16string CacheFilePath(const std::u16string& installFolder) {
-  return WorkFilePath(installFolder, kCacheFileName);
-}
-
-void LoadCache(const std::u16string& installFolder, VerificationCache* cache) {
-  FILE* file = platform::OpenStream(CacheFilePath(installFolder), "rb");
-  if (!file) return;
+// Hands take(line, ended) every line of the file, without its line feed, until take returns false.
+// ended is false for a last line that has no line end.
+template <typename Take>
+void ForEachLine(FILE* file, Take take) {
   std::vector<char> block(kReadBlock);
   std::string line;
   bool tooLong = false;
@@ -75,44 +71,131 @@ void LoadCache(const std::u16string& installFolder, VerificationCache* cache) {
         line.append(part);
       }
       if (feed == std::string_view::npos) break;
-      if (!tooLong) ReadLine(line, cache);
+      if (!tooLong && !take(std::string_view(line), true)) return;
       line.clear();
       tooLong = false;
       rest.remove_prefix(feed + 1);
     }
   }
-  // The last line may have no line end.
-  if (!tooLong && !line.empty()) ReadLine(line, cache);
+  if (!tooLong && !line.empty()) take(std::string_view(line), false);
+}
+
+// The journal's first line: the cache file it adds to, by size and write time, as the cache
+// itself recognises a file.
+std::string JournalHeader(uint64_t size, uint64_t writeTime) {
+  char text[64];
+  snprintf(text, sizeof text, "base\t%" PRIu64 "\t%" PRIu64, size, writeTime);
+  return text;
+}
+
+void WriteRecord(FILE* file, const std::string& path, const CacheRecord& record) {
+  fprintf(file, "%" PRIu64 "\t%" PRIu64 "\t", record.size, record.writeTime);
+  fwrite(record.sha256.data(), 1, record.sha256.size(), file);
+  fputc('\t', file);
+  fwrite(path.data(), 1, path.size(), file);
+  fputc('\n', file);
+}
+
+// A write that failed on the way (disk full) leaves the stream's error flag set even when the
+// final flush succeeds; such a file is incomplete.
+bool CloseWritten(FILE* file) {
+  bool written = !ferror(file);
+  return fclose(file) == 0 && written;
+}
+
+// Adds the records to the journal; false when they may not all have reached it. The journal is
+// written in place, unlike the cache file: copying it for every addition would cost what it holds
+// again. Its reader takes a line only once the line end has followed it, and the first line
+// ties it to one cache file, so a half-written addition is never taken for a record.
+bool AppendToJournal(const std::u16string& installFolder, const VerificationCache& cache,
+                     const std::vector<std::string>& changedPaths, SavedCache* saved) {
+  // The first addition after a whole save starts the journal afresh: the save removed the old one.
+  FILE* file = platform::OpenStream(CacheJournalPath(installFolder), saved->journalStarted ? "ab" : "wb");
+  if (!file) return false;
+  if (!saved->journalStarted) {
+    std::string header = JournalHeader(saved->size, saved->writeTime) + "\n";
+    fwrite(header.data(), 1, header.size(), file);
+  }
+  for (const std::string& path : changedPaths) {
+    auto found = cache.find(path);
+    if (found != cache.end()) WriteRecord(file, found->first, found->second);
+  }
+  saved->journalStarted = true;
+  return CloseWritten(file);
+}
+
+}  // namespace
+
+std::u16string CacheFilePath(const std::u16string& installFolder) {
+  return WorkFilePath(installFolder, kCacheFileName);
+}
+
+std::u16string CacheJournalPath(const std::u16string& installFolder) {
+  return WorkFilePath(installFolder, kCacheJournalName);
+}
+
+void LoadCache(const std::u16string& installFolder, VerificationCache* cache) {
+  std::u16string base = CacheFilePath(installFolder);
+  FILE* file = platform::OpenStream(base, "rb");
+  if (!file) return;
+  ForEachLine(file, [cache](std::string_view line, bool) {
+    ReadLine(line, cache);
+    return true;
+  });
+  fclose(file);
+
+  // A journal left beside another cache file (a whole save whose removal of the journal did not
+  // reach the disk, or a launcher that keeps no journal and rewrote the cache file) would bring
+  // back records that file dropped.
+  uint64_t size = 0;
+  uint64_t writeTime = 0;
+  if (!GetFileSizeAndTime(base, &size, &writeTime)) return;
+  file = platform::OpenStream(CacheJournalPath(installFolder), "rb");
+  if (!file) return;
+  std::string header = JournalHeader(size, writeTime);
+  bool first = true;
+  ForEachLine(file, [&](std::string_view line, bool ended) {
+    if (first) {
+      first = false;
+      return ended && line == header;
+    }
+    // Additions go on at the end: a line cut short by a crash may stand for another path.
+    if (ended) ReadLine(line, cache);
+    return true;
+  });
   fclose(file);
 }
 
-void SaveCache(const std::u16string& installFolder, const VerificationCache& cache, int32_t version) {
+SavedCache SaveCache(const std::u16string& installFolder, const VerificationCache& cache, int32_t version) {
+  SavedCache saved;
   platform::CreateFolder(WorkFolderPath(installFolder));
   std::u16string target = CacheFilePath(installFolder);
   std::u16string temporary = target + u".tmp";
   FILE* file = platform::OpenStream(temporary, "wb");
-  if (!file) return;
+  if (!file) return saved;
   fprintf(file, "v%" PRId32 "\n", version);
   // std::string orders its bytes as unsigned values, so UTF-8 paths sort after ASCII ones.
   std::vector<const VerificationCache::value_type*> ordered;
   ordered.reserve(cache.size());
   for (const auto& item : cache) ordered.push_back(&item);
   std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->first < b->first; });
-  for (const auto* item : ordered) {
-    const auto& [path, record] = *item;
-    fprintf(file, "%" PRIu64 "\t%" PRIu64 "\t", record.size, record.writeTime);
-    fwrite(record.sha256.data(), 1, record.sha256.size(), file);
-    fputc('\t', file);
-    fwrite(path.data(), 1, path.size(), file);
-    fputc('\n', file);
-  }
-  // A write that failed on the way (disk full) leaves the stream's error flag set even when the
-  // final flush succeeds; such a file is incomplete and must not replace the old one.
-  bool written = !ferror(file);
-  bool closed = fclose(file) == 0;
-  if (written && closed) {
-    platform::MoveReplacing(temporary, target);
-  } else {
+  for (const auto* item : ordered) WriteRecord(file, item->first, item->second);
+  // An incomplete file must not replace the old one.
+  if (!CloseWritten(file)) {
     platform::DeleteRegularFile(temporary);
+    return saved;
   }
+  // The journal goes before the new file comes: a crash between the two leaves the old cache file
+  // without its additions, which only costs the next session some hashing.
+  std::u16string journal = CacheJournalPath(installFolder);
+  bool journalGone = platform::DeleteRegularFile(journal) || !platform::PathExists(journal);
+  saved.whole = platform::MoveReplacing(temporary, target) && journalGone &&
+                GetFileSizeAndTime(target, &saved.size, &saved.writeTime);
+  return saved;
+}
+
+void SaveCacheChanges(const std::u16string& installFolder, const VerificationCache& cache,
+                      const std::vector<std::string>& changedPaths, SavedCache* saved) {
+  if (saved->whole && AppendToJournal(installFolder, cache, changedPaths, saved)) return;
+  *saved = SaveCache(installFolder, cache, 0);
 }

@@ -1,12 +1,19 @@
 // What the launcher knew about each installed file when it last established its digest: size,
 // last-write time and digest text, by manifest path. An unchanged file is then accepted without
-// being read. Kept in ".launcher\win7_cache.txt":
+// being read. Kept in ".launcher\win7_cache.txt", always written whole:
 //   v<version>\n
 //   <size>\t<writeTime>\t<sha256>\t<path>\n     one line per record, in byte order of the paths
+// During a download phase the records set since the last whole save are added to its journal,
+// ".launcher\win7_cache_new.txt", so that a save costs what changed rather than the whole cache:
+//   base\t<size>\t<writeTime>\n               the cache file as that whole save left it
+//   <size>\t<writeTime>\t<sha256>\t<path>\n     one line per record, in the order they were set
+// A program that reads only the cache file gets the records of the last whole save, each of which
+// was true when it was written; the journal only brings later ones.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct CacheRecord {
   uint64_t size = 0;
@@ -21,14 +28,32 @@ struct CacheRecord {
 // caches. Only a save needs the byte order, and sorts for it.
 using VerificationCache = std::unordered_map<std::string, CacheRecord>;
 
-// Adds the file's records to *cache, a later line for a path replacing an earlier one. A missing
-// or unreadable file adds nothing; damaged lines are skipped.
+// The cache file as the last whole save left it, so that later saves can add to its journal.
+struct SavedCache {
+  bool whole = false;           // that save succeeded and removed any older journal
+  bool journalStarted = false;  // records were added to its journal since
+  uint64_t size = 0;
+  uint64_t writeTime = 0;
+};
+
+// Adds the file's records to *cache, then those of its journal, a later line for a path replacing
+// an earlier one. A missing or unreadable file adds nothing; damaged lines are skipped. The journal
+// counts only when it names the cache file as it is, and only its lines that reached their line end.
 void LoadCache(const std::u16string& installFolder, VerificationCache* cache);
 
-// Writes the cache through a ".tmp" file that replaces the old one only once it is complete, so
-// a failed save leaves the previous cache as it was. Failures are silent: the next session then
-// hashes what it cannot vouch for. version is 0 for saves in mid-session.
-void SaveCache(const std::u16string& installFolder, const VerificationCache& cache, int32_t version);
+// Writes the whole cache through a ".tmp" file that replaces the old one only once it is complete,
+// removing the journal just before, so a failed save leaves the previous cache and its journal as
+// they were. Failures are silent: the next session then hashes what it cannot vouch for. version
+// is 0 for saves in mid-session.
+SavedCache SaveCache(const std::u16string& installFolder, const VerificationCache& cache, int32_t version);
 
-// The cache file's full path.
+// A save in mid-session (version 0): the records of changedPaths, as *cache* holds them, added to
+// the journal of the whole save that *saved describes. When there was none, or the journal cannot
+// be written, the cache is saved whole instead, and *saved describes that save. The cache must
+// not have lost a record since the whole save: a journal can only add.
+void SaveCacheChanges(const std::u16string& installFolder, const VerificationCache& cache,
+                      const std::vector<std::string>& changedPaths, SavedCache* saved);
+
+// The cache file's full path, and its journal's.
 std::u16string CacheFilePath(const std::u16string& installFolder);
+std::u16string CacheJournalPath(const std::u16string& installFolder);

@@ -8,6 +8,8 @@ inline constexpr std::u16string_view kWorkFolder = u"\\.launcher";
 // Appended to the installation folder + kWorkFolder.
 inline constexpr std::u16string_view kLogFileName = u"\\win7_log.txt";
 inline constexpr std::u16string_view kCacheFileName = u"\\win7_cache.txt";
+// The records added to the cache file since it was last written whole.
+inline constexpr std::u16string_view kCacheJournalName = u"\\win7_cache_new.txt";
 // Present while a session installs files, after one that did not end up to date, and after one
 // that did until the system has surely written its files to the disk.
 inline constexpr std::u16string_view kSessionMarkName = u"\\win7_session.txt";

@@ -44,22 +44,26 @@ def crvdl_files(folder):
 
 
 def lying_records(install):
-    path = os.path.join(install, ".launcher", "win7_cache.txt")
-    if not os.path.exists(path):
-        return []
+    """Records of the cache file and of its journal (whose last line may be cut short) that vouch
+    for other bytes than a file's."""
+    lines = []
+    for name in ("win7_cache.txt", "win7_cache_new.txt"):
+        path = os.path.join(install, ".launcher", name)
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                lines += f.read().split(b"\n")[1:-1]
     lies = []
-    with open(path, "rb") as f:
-        for line in f.read().split(b"\n")[1:]:
-            parts = line.split(b"\t", 3)
-            if len(parts) != 4:
-                continue
-            local = os.path.join(install, parts[3].decode())
-            if not os.path.exists(local):
-                continue
-            st = os.stat(local)
-            same = st.st_size == int(parts[0]) and st.st_mtime_ns // 100 + 116444736000000000 == int(parts[1])
-            if same and file_digest(local) != parts[2].decode():
-                lies.append(parts[3].decode())
+    for line in lines:
+        parts = line.split(b"\t", 3)
+        if len(parts) != 4:
+            continue
+        local = os.path.join(install, parts[3].decode())
+        if not os.path.exists(local):
+            continue
+        st = os.stat(local)
+        same = st.st_size == int(parts[0]) and st.st_mtime_ns // 100 + 116444736000000000 == int(parts[1])
+        if same and file_digest(local) != parts[2].decode():
+            lies.append(parts[3].decode())
     return lies
 
 

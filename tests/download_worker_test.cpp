@@ -147,6 +147,9 @@ TEST_F(DownloadWorkerThreadsSha256, FileThatFailsThreeTimesStopsTheBatch) {
   EXPECT_TRUE(cache.empty());
 }
 
+// The workers' saves add to the journal of the session's whole save before the download phase;
+// without one, the first is whole. What they saved reads back as they recorded it, and the cache
+// file alone, all that an older launcher reads, holds only what the whole save wrote.
 TEST_F(DownloadWorkerThreadsSha256, CacheFileIsSavedAtEvery300thInstall) {
   constexpr int kMost = 301;
   std::vector<std::string> plains;
@@ -154,10 +157,13 @@ TEST_F(DownloadWorkerThreadsSha256, CacheFileIsSavedAtEvery300thInstall) {
     plains.push_back("small file " + std::to_string(i) + "\n");
     ServeGzip(servers_.www, kSite, "files/" + FileName(i), plains.back());
   }
+  const CacheRecord earlier = {7, 8, "earlier"};
   struct Case {
     int files;
-    size_t recordsInCacheFile;  // 0: no cache file yet
-  } cases[] = {{299, 0}, {300, 300}, {301, 300}};
+    bool wholeSaveBefore;       // of one record, as the session saves before the download phase
+    size_t recordsSaved;        // 0: no cache file yet
+    size_t recordsInCacheFile;  // read without the journal
+  } cases[] = {{299, false, 0, 0}, {300, false, 300, 300}, {301, false, 300, 300}, {301, true, 301, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files);
     TempFolder install;
@@ -175,22 +181,33 @@ TEST_F(DownloadWorkerThreadsSha256, CacheFileIsSavedAtEvery300thInstall) {
     batch.baseUrl = site_;
     batch.entries = &entries;
     batch.cache = &cache;
+    if (c.wholeSaveBefore) {
+      cache["earlier.bin"] = earlier;
+      batch.savedCache = SaveCache(install.path(), cache, 0);
+    }
     RunWorkers(batch, 4);
 
     EXPECT_EQ(board_.filesDone.load(), c.files);
     EXPECT_EQ(board_.filesUpdated.load(), c.files);
     EXPECT_EQ(board_.bytesDone.load(), csizeSum);
     EXPECT_EQ(batch.installsSinceSave, c.files % 300);
-    EXPECT_EQ(cache.size(), (size_t)c.files);
+    EXPECT_EQ(batch.unsavedPaths.size(), (size_t)(c.files % 300));
+    EXPECT_EQ(cache.size(), (size_t)c.files + (c.wholeSaveBefore ? 1 : 0));
     for (const ManifestEntry& entry : entries) EXPECT_EQ(ReadTestFile(entry.localPath), plains[&entry - &entries[0]]);
     std::u16string cacheFile = CacheFilePath(install.path());
-    EXPECT_EQ(platform::PathExists(cacheFile), c.recordsInCacheFile != 0);
-    if (c.recordsInCacheFile != 0) {
+    EXPECT_EQ(platform::PathExists(cacheFile), c.recordsSaved != 0);
+    if (c.recordsSaved != 0) {
       EXPECT_EQ(ReadTestFile(cacheFile).substr(0, 3), "v0\n");
       VerificationCache saved;
       LoadCache(install.path(), &saved);
-      EXPECT_EQ(saved.size(), c.recordsInCacheFile);
+      EXPECT_EQ(saved.size(), c.recordsSaved);
       for (const auto& [path, record] : saved) EXPECT_EQ(cache[path], record) << path;
+      TempFolder older;
+      WriteTestFile(CacheFilePath(older.path()), ReadTestFile(cacheFile));
+      VerificationCache alone;
+      LoadCache(older.path(), &alone);
+      EXPECT_EQ(alone.size(), c.recordsInCacheFile);
+      for (const auto& [path, record] : alone) EXPECT_EQ(cache[path], record) << path;
     }
   }
 }

@@ -391,12 +391,12 @@ TEST(PublishCommandLineThreads, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
       {{"--check", "o", "--force"}, publish_text::kCheckAlone},
   };
   for (const Case& c : cases) {
-    PublishCommandThreads command;
+    PublishCommand command;
     std::string error;
     EXPECT_EQ(ParsePublishCommand(c.arguments, &command, &error), c.error.empty()) << c.arguments[0] << " " << error;
     EXPECT_EQ(error, c.error);
   }
-  PublishCommandThreads command;
+  PublishCommand command;
   std::string error;
   ASSERT_TRUE(ParsePublishCommand(cases[1].arguments, &command, &error));
   EXPECT_EQ(command.publish.version, 1);
@@ -404,7 +404,7 @@ TEST(PublishCommandLineThreads, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
   EXPECT_EQ(command.publish.jobs, 4);
   EXPECT_EQ(command.publish.excludes, (std::vector<std::string>{"*.log", "Cache"}));
   EXPECT_FALSE(command.publish.force);
-  PublishCommandThreads forced;
+  PublishCommand forced;
   ASSERT_TRUE(ParsePublishCommand({"--force", "--game", "g", "--out", "o", "--version", "1"}, &forced, &error));
   EXPECT_TRUE(forced.publish.force);
 }

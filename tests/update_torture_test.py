@@ -10,7 +10,9 @@ added and retired). Each run is killed at a random moment of its active time; af
 - the folder holds nothing else but the launcher's working files and ".crvdl" downloads;
 - nothing outside the installation folder changed;
 - the cache file is the one the run started with, or a complete new one, and every record in it
-  that matches a file's size and write time names that file's true digest.
+  that matches a file's size and write time names that file's true digest;
+- so does every complete record of the cache's journal, whose last line alone may be cut short.
+The fresh install has enough small files for the download phase to add to the journal twice.
 
 A run that ends before its kill must end up to date; the folder then goes back to the stage's
 starting point. After the stage's last kill one uninterrupted run must exit 0 with the folder
@@ -45,8 +47,8 @@ import time
 
 from process_checks import RUN_BOUND_SECONDS, Runner, check, file_digest, finish, write
 
-WORK_FILES = {"win7_log.txt", "win7_cache.txt", "win7_cache.txt.tmp", "win7_session.txt", "win7_session.txt.tmp",
-              "win7_lock", "escritura.tmp"}
+WORK_FILES = {"win7_log.txt", "win7_cache.txt", "win7_cache.txt.tmp", "win7_cache_new.txt", "win7_session.txt",
+              "win7_session.txt.tmp", "win7_lock", "escritura.tmp"}
 
 
 def why(text):
@@ -63,8 +65,8 @@ def release_files(seed, previous=None):
     rng = random.Random(seed)
     if previous is None:
         files = {"Datos/Grandes/pack %d.bin" % i: rng.randbytes(rng.randrange(2 << 20, 5 << 20)) for i in range(4)}
-        for i in range(120):
-            files["Datos/Chicos/%02d/ñandú %03d.txt" % (i % 7, i)] = rng.randbytes(rng.randrange(0, 20000))
+        for i in range(640):
+            files["Datos/Chicos/%02d/ñandú %03d.txt" % (i % 7, i)] = rng.randbytes(rng.randrange(0, 8000))
         files["Main.exe"] = rng.randbytes(700000)
         return files
     files = dict(previous)
@@ -126,8 +128,24 @@ def cache_problems(text, install):
         int(lines[0][1:])
     except ValueError:
         return ["cache version line %r" % lines[0]]
+    return record_problems(lines[1:], install)
+
+
+def journal_problems(text, install):
+    """What is wrong with the cache's journal: a first line that names the cache file, then records
+    as the cache file's; only the last line, which a kill may cut, can lack its line end."""
+    lines = text.split(b"\n")[:-1]
+    if not lines:
+        return []
+    parts = lines[0].split(b"\t")
+    if len(parts) != 3 or parts[0] != b"base" or not parts[1].isdigit() or not parts[2].isdigit():
+        return ["journal first line %r" % lines[0][:80]]
+    return ["journal " + problem for problem in record_problems(lines[1:], install)]
+
+
+def record_problems(lines, install):
     problems = []
-    for line in lines[1:]:
+    for line in lines:
         parts = line.split(b"\t", 3)
         if len(parts) != 4 or not parts[0].isdigit() or not parts[1].isdigit() or len(parts[2]) != 64:
             problems.append("cache line %r" % line[:80])
@@ -156,6 +174,10 @@ class Stage:
         """The cache file's bytes, or None when there is none."""
         return read_or_none(os.path.join(self.install, ".launcher", "win7_cache.txt"))
 
+    def journal(self):
+        """The cache journal's bytes, or None when there is none."""
+        return read_or_none(os.path.join(self.install, ".launcher", "win7_cache_new.txt"))
+
     def reset(self):
         shutil.rmtree(self.install, ignore_errors=True)
         shutil.copytree(self.base, self.install, symlinks=True)
@@ -181,6 +203,7 @@ class Stage:
         cache = self.cache_file()
         if cache != cache_before:
             problems += cache_problems(cache or b"", self.install)
+        problems += journal_problems(self.journal() or b"", self.install)
         return problems
 
     def complete(self):
@@ -196,6 +219,8 @@ class Stage:
                 problems.append("left behind: " + rel)
         cache = self.cache_file() or b""
         problems += cache_problems(cache, self.install)
+        if self.journal() is not None:
+            problems.append("the cache's journal outlived the session's last save")
         return problems
 
 
@@ -259,7 +284,7 @@ def torture(stage, runner, kills, rng):
     stage.reset()
 
     done, finished_early, first_bad = 0, 0, None
-    mid_download, cache_rewritten = 0, 0
+    mid_download, cache_rewritten, journals = 0, 0, 0
     runs = 0
     while done < kills and runs < 4 * kills + 10:  # most runs must be killed, or the kills land nowhere
         runs += 1
@@ -276,6 +301,7 @@ def torture(stage, runner, kills, rng):
                 problems.append("a process still runs on the folder after the kill")
             mid_download += any(rel.endswith(".crvdl") for rel in tree(stage.install))
             cache_rewritten += stage.cache_file() != cache_before
+            journals += stage.journal() is not None
             if problems and first_bad is None:
                 first_bad = "kill %d: %s" % (done, "; ".join(problems[:4]))
             continue
@@ -300,9 +326,9 @@ def torture(stage, runner, kills, rng):
         check(emulator.first_bad is None, "%s: %d runs the emulator ended, each leaving what a kill may leave%s" %
               (stage.name, emulator.count, why(emulator.first_bad)))
     check(snapshot(stage.scratch, stage.install) == outside, "%s: nothing outside the folder changed" % stage.name)
-    print("  %s: %d kills (%d left a .crvdl, %d after the cache file changed), %d runs ended before their kill, "
-          "%d ended by the emulator, active time of a whole run %.2f s, %.0f s in all" %
-          (stage.name, done, mid_download, cache_rewritten, finished_early, emulator.count, active,
+    print("  %s: %d kills (%d left a .crvdl, %d after the cache file changed, %d with a cache journal), %d runs "
+          "ended before their kill, %d ended by the emulator, active time of a whole run %.2f s, %.0f s in all" %
+          (stage.name, done, mid_download, cache_rewritten, journals, finished_early, emulator.count, active,
            time.monotonic() - started), flush=True)
 
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "helpers/temp_folder.h"
 #include "support/work_folder.h"
@@ -128,6 +131,163 @@ TEST_F(VerificationCacheThreadsSha256, SaveCreatesTheWorkFolder) {
   ASSERT_FALSE(platform::PathExists(WorkFolder()));
   SaveCache(folder_.path(), {{"p", {1, 2, "d"}}}, 1);
   EXPECT_EQ(ReadTestFile(CacheFilePath(folder_.path())), "v1\n1\t2\td\tp\n");
+}
+
+// The saves of one download phase: a whole save, then the records set since each save added to
+// its journal. However the additions fall, the file reads back as the cache was at the last save,
+// and the cache file itself, all that a program without journals reads, stays the whole save's.
+TEST_F(VerificationCacheThreadsSha256, SavedChangesReadBackAsTheCacheWas) {
+  struct Step {
+    std::vector<std::pair<std::string, CacheRecord>> set;  // then saved as changes
+  };
+  struct Case {
+    const char* name;
+    VerificationCache before;  // saved whole first
+    std::vector<Step> steps;
+  } cases[] = {
+      {"additions to an empty cache", {}, {{{{"a", {1, 2, "d1"}}, {"b", {3, 4, "d2"}}}}, {{{"c", {5, 6, "d3"}}}}}},
+      {"a record replaced by a later addition",
+       {{"a", {1, 1, "old"}}, {"keep", {9, 9, "k"}}},
+       {{{{"a", {2, 2, "new"}}}}, {{{"a", {3, 3, "newer"}}, {"b", {4, 4, "e"}}}}}},
+      {"the same path twice in one save", {}, {{{{"p", {1, 1, "x"}}, {"p", {2, 2, "y"}}}}}},
+      {"nothing recorded since", {{"a", {1, 2, "d"}}}, {{{}}, {{}}}},
+      {"paths in no byte order",
+       {{"\xc3\xa9", {1, 1, "u"}}},
+       {{{{"z", {2, 2, "z"}}, {"B", {3, 3, "b"}}, {"a\tb", {4, 4, "t"}}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RemoveTree(WorkFolder());
+    VerificationCache cache = c.before;
+    SavedCache saved = SaveCache(folder_.path(), cache, 0);
+    ASSERT_TRUE(saved.whole);
+    std::string wholeSave = ReadTestFile(CacheFilePath(folder_.path()));
+    for (const Step& step : c.steps) {
+      std::vector<std::string> changed;
+      for (const auto& [path, record] : step.set) {
+        cache.insert_or_assign(path, record);
+        changed.push_back(path);
+      }
+      SaveCacheChanges(folder_.path(), cache, changed, &saved);
+      VerificationCache loaded;
+      LoadCache(folder_.path(), &loaded);
+      EXPECT_EQ(loaded, cache);
+      EXPECT_EQ(ReadTestFile(CacheFilePath(folder_.path())), wholeSave);
+    }
+
+    // What an older launcher reads: the cache file alone, as the whole save wrote it.
+    TempFolder older;
+    WriteTestFile(CacheFilePath(older.path()), wholeSave);
+    VerificationCache seen;
+    LoadCache(older.path(), &seen);
+    EXPECT_EQ(seen, c.before);
+
+    // The session's last save is whole again, and takes the journal's place.
+    SaveCache(folder_.path(), cache, 9);
+    EXPECT_FALSE(platform::PathExists(CacheJournalPath(folder_.path())));
+    VerificationCache loaded;
+    LoadCache(folder_.path(), &loaded);
+    EXPECT_EQ(loaded, cache);
+  }
+}
+
+// A journal counts only beside the cache file it was started for, and only with lines that reached
+// their line end: anything else could bring back a record the cache file dropped, or read the
+// start of a path as a record of another file.
+TEST_F(VerificationCacheThreadsSha256, AJournalCountsOnlyWhereItBelongsAndWhenComplete) {
+  const VerificationCache whole = {{"a", {1, 1, "whole"}}, {"b", {2, 2, "whole"}}};
+  struct Case {
+    const char* name;
+    std::function<void(const std::u16string& cacheFile, const std::u16string& journal)> damage;
+    VerificationCache expected;
+  } cases[] = {
+      {"as saved",
+       [](auto&, auto&) {},
+       {{"a", {5, 5, "added"}}, {"b", {2, 2, "whole"}}, {"data/file.txt.bak", {7, 7, "bak"}}}},
+      {"its last line cut short",
+       [](auto&, const std::u16string& journal) {
+         std::string text = ReadTestFile(journal);
+         WriteTestFile(journal, text.substr(0, text.size() - 5));
+       },
+       {{"a", {5, 5, "added"}}, {"b", {2, 2, "whole"}}}},
+      {"the cache file rewritten by a launcher that keeps no journal",
+       [](const std::u16string& cacheFile, auto&) { WriteTestFile(cacheFile, "v3\n1\t1\tolder\ta\n"); },
+       {{"a", {1, 1, "older"}}}},
+      {"the cache file gone",
+       [](const std::u16string& cacheFile, auto&) { platform::DeleteRegularFile(cacheFile); },
+       {}},
+      {"its first line cut short",
+       [](auto&, const std::u16string& journal) { WriteTestFile(journal, ReadTestFile(journal).substr(0, 6)); },
+       whole},
+      {"its first line not the cache file's",
+       [](auto&, const std::u16string& journal) {
+         std::string text = ReadTestFile(journal);
+         WriteTestFile(journal, "base\t0\t0" + text.substr(text.find('\n')));
+       },
+       whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RemoveTree(WorkFolder());
+    VerificationCache cache = whole;
+    SavedCache saved = SaveCache(folder_.path(), cache, 0);
+    cache["a"] = {5, 5, "added"};
+    SaveCacheChanges(folder_.path(), cache, {"a"}, &saved);
+    // Its truncation to its own start would name another file of the installation.
+    cache["data/file.txt.bak"] = {7, 7, "bak"};
+    SaveCacheChanges(folder_.path(), cache, {"data/file.txt.bak"}, &saved);
+    c.damage(CacheFilePath(folder_.path()), CacheJournalPath(folder_.path()));
+    VerificationCache loaded;
+    LoadCache(folder_.path(), &loaded);
+    EXPECT_EQ(loaded, c.expected);
+  }
+}
+
+// A journal that cannot be written leaves the saves whole, as they were before there were journals.
+TEST_F(VerificationCacheThreadsSha256, SavesAreWholeWhenTheJournalCannotBeWritten) {
+  // A folder in the journal's place can be neither removed nor opened as a file.
+  enum class Blocked { Never, BeforeTheWholeSave, AfterIt };
+  struct Case {
+    const char* name;
+    bool wholeSaveFirst;
+    Blocked blocked;
+  } cases[] = {
+      {"no whole save before", false, Blocked::Never},
+      {"journal blocked before the whole save", true, Blocked::BeforeTheWholeSave},
+      {"journal blocked after the whole save", true, Blocked::AfterIt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RemoveTree(WorkFolder());
+    ASSERT_TRUE(platform::CreateFolder(WorkFolder()));
+    if (c.blocked == Blocked::BeforeTheWholeSave) {
+      ASSERT_TRUE(platform::CreateFolder(CacheJournalPath(folder_.path())));
+    }
+    VerificationCache cache = {{"a", {1, 1, "d"}}};
+    SavedCache saved;
+    if (c.wholeSaveFirst) saved = SaveCache(folder_.path(), cache, 0);
+    EXPECT_EQ(saved.whole, c.blocked == Blocked::AfterIt);
+    if (c.blocked == Blocked::AfterIt) {
+      ASSERT_TRUE(platform::CreateFolder(CacheJournalPath(folder_.path())));
+    }
+    bool blocked = c.blocked != Blocked::Never;
+    for (int i = 0; i < 2; ++i) {
+      std::string path = "p";  // built in two steps: GCC 12 misjudges "p" + std::to_string(i) (-Wrestrict)
+      path += std::to_string(i);
+      cache[path] = {2, 2, "e"};
+      SaveCacheChanges(folder_.path(), cache, {path}, &saved);
+      EXPECT_EQ(saved.whole, !blocked);
+      VerificationCache fromCacheFileAlone;
+      TempFolder older;
+      WriteTestFile(CacheFilePath(older.path()), ReadTestFile(CacheFilePath(folder_.path())));
+      LoadCache(older.path(), &fromCacheFileAlone);
+      // The first save was whole; with a journal, the second adds to it.
+      EXPECT_EQ(fromCacheFileAlone.size(), blocked || i == 0 ? cache.size() : cache.size() - 1);
+      VerificationCache loaded;
+      LoadCache(folder_.path(), &loaded);
+      EXPECT_EQ(loaded, cache);
+    }
+  }
 }
 
 }  // namespace
