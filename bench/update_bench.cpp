@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/session_thread.h"
 #include "engine/update_session.h"
 #include "platform/folders.h"
 #include "support/text.h"

@@ -1,6 +1,7 @@
-// The session's thread and the bounded wait for it. A std::thread cannot be joined with a time
-// limit, and one still joinable when the process ends takes the process down; the session thread
-// is therefore detached and announces its end through a flag and a condition variable.
+// A std::thread cannot be joined with a time limit, and one still joinable when the process ends
+// takes the process down; the session thread is therefore detached.
+#include "engine/session_thread.h"
+
 #include <condition_variable>
 #include <chrono>
 #include <mutex>

@@ -24,9 +24,7 @@
 // folder and the log to the first. (The window's own mutex still brings the first window forward
 // before any of this.)
 //
-// StartUpdateSession runs the session on a detached thread that signals its end through a flag
-// and a condition variable, so WaitForUpdateSession can give up: the window and the console wait
-// at most 4 s after asking a session to stop, and then leave it running. The retry button stays
+// The session runs on a thread of its own through engine/session_thread.h. The retry button stays
 // disabled until the previous session has ended. The launcher replaces itself only from an
 // "https://" server (pipeline/self_update.h).
 #pragma once
@@ -44,18 +42,6 @@ std::string SessionBaseUrl();
 // program that is not the launcher the server publishes.
 UpdateSessionParams DefaultSessionParams(const std::u16string& installDir, const std::u16string& launcherPath);
 
-// Starts a session with DefaultSessionParams. A session of the process that is still finishing
-// (after a failure its workers end their current file) is waited for first, so the process's one
-// session record is never rewritten under a running worker.
-void StartUpdateSession(const std::u16string& installDir, const std::u16string& launcherPath);
-// The same with every field given; tests pass their own anchors, time-outs and free-space query.
-// The board is reset here.
-void StartUpdateSessionWith(const UpdateSessionParams& params);
-
-// Waits at most timeoutMs for the current session's thread to end. True when it has ended or
-// none was started; false leaves it running, and the caller may quit under it.
-bool WaitForUpdateSession(uint32_t timeoutMs);
-inline bool UpdateSessionRunning() { return !WaitForUpdateSession(0); }
 
 // The session itself, on the calling thread. Its outcome is on the board (the phase, the status
 // or the first error) and in the log.

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "engine/session_thread.h"
 #include "engine/update_session.h"
 #include "helpers/captured_output.h"
 #include "helpers/temp_folder.h"

@@ -18,6 +18,7 @@
 
 #include "engine/messages.h"
 #include "records/messages.h"
+#include "engine/session_thread.h"
 #include "engine/update_session.h"
 #include "helpers/game_bytes.h"
 #include "helpers/temp_folder.h"

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "engine/session_thread.h"
 #include "engine/update_session.h"
 #include "win32ui/options_dialog.h"
 #include "shell/messages.h"

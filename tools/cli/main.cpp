@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/session_thread.h"
 #include "engine/update_session.h"
 #include "platform/console_program.h"
 #include "tools/cli/check_command.h"

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/session_thread.h"
 #include "engine/update_session.h"
 #include "platform/console_program.h"
 #include "platform/folders.h"
