@@ -9,8 +9,8 @@
 // corvane_win32_tests.exe runs the shipped 32-bit build under Wine on a virtual display (Xvfb at
 // 96 DPI). By hand (the Wine server must start with the display, hence the --stop first):
 //   ./scripts/run-win32.sh --stop
-//   (cd build/win32/tests/win32 && xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
-//        ../../../../scripts/run-win32.sh ./corvane_win32_tests.exe)
+//   cd build/win32/tests/win32
+//   xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" ../../../../scripts/run-win32.sh ./corvane_win32_tests.exe
 #include <gtest/gtest.h>
 
 #include <algorithm>
