@@ -44,8 +44,6 @@ bool FileBodySink(void* context, const char* data, size_t length) {
   return fetch->decoder.Feed(data, length, &fetch->output);
 }
 
-std::u16string SystemErrorWithCode() { return SystemErrorText(platform::LastErrorCode()); }
-
 }  // namespace
 
 std::u16string ServerAnsweredText(int32_t status) { return FormatText(kServerAnswered, status); }
@@ -60,7 +58,7 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   platform::MakeAttributesNormal(temporaryPath);
   platform::OutputFile file;
   if (!file.Create(temporaryPath)) {
-    std::u16string systemError = SystemErrorWithCode();
+    std::u16string systemError = LastSystemErrorText();
     *error = FormatText(kCannotCreate, temporaryPath, systemError);
     return kOutcomeFailed;
   }
@@ -113,7 +111,7 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   // Read-only, hidden or system flags of the old file would stop the rename.
   platform::MakeAttributesNormal(targetPath);
   if (platform::MoveReplacing(temporaryPath, targetPath)) return kOutcomeDone;
-  std::u16string systemError = SystemErrorWithCode();
+  std::u16string systemError = LastSystemErrorText();
   platform::DeleteRegularFile(temporaryPath);
   *error = FormatText(kCannotReplace, targetPath, systemError);
   return kOutcomeFailed;

@@ -143,3 +143,5 @@ std::u16string SystemErrorText(uint32_t code) {
   while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) text.pop_back();
   return text + u" (" + FormatInteger(code) + u")";
 }
+
+std::u16string LastSystemErrorText() { return SystemErrorText(platform::LastErrorCode()); }

@@ -18,6 +18,8 @@ std::u16string FormatMegabytes(uint64_t bytes);
 std::u16string FormatInteger(int64_t value);
 // The system's sentence for the code, its line end trimmed, then " (code)".
 std::u16string SystemErrorText(uint32_t code);
+// SystemErrorText of the last failed system call (platform::LastErrorCode).
+std::u16string LastSystemErrorText();
 
 // One value for a form: a text in either encoding (converted to the form's) or a whole number.
 // It only points at a text, which must outlive the call that fills the form.

@@ -15,14 +15,14 @@ int ReadSmallFile(const std::u16string& path, std::string* text, std::string* er
   if (!platform::PathExists(path)) return 0;
   platform::InputFile input;
   if (!input.Open(path)) {
-    *error = WideToUtf8(SystemErrorText(platform::LastErrorCode()));
+    *error = WideToUtf8(LastSystemErrorText());
     return -1;
   }
   std::vector<char> block(kReadBlock);
   for (;;) {
     size_t got = 0;
     if (!input.Read(block.data(), block.size(), &got)) {
-      *error = WideToUtf8(SystemErrorText(platform::LastErrorCode()));
+      *error = WideToUtf8(LastSystemErrorText());
       return -1;
     }
     if (got == 0) return 1;
