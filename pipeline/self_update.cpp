@@ -4,6 +4,7 @@
 #include "pipeline/file_hash.h"
 #include "pipeline/messages.h"
 #include "pipeline/sha256.h"
+#include "records/release_record.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/format.h"
@@ -15,26 +16,15 @@
 
 namespace {
 
-struct LauncherRecord {
-  int64_t version = 0;
-  std::string sha256;
-  int64_t size = 0;
-  std::string file;  // below "launcher/" on the server, without ".gz"
-};
-
 // False when the record is missing, damaged or announces nothing this launcher could install.
-bool ReadLauncherRecord(HttpsConnection& connection, const ParsedUrl& url, LauncherRecord* record) {
+bool FetchLauncherRecord(HttpsConnection& connection, const ParsedUrl& url, LauncherRecord* record) {
   std::string body;
   std::string error;
   if (connection.Get(url, "launcher/legacy.json", DocumentBodySink, &body, &error) != 200) return false;
   JsonValue root;
   if (!ParseDocument(body.data(), body.size(), &root) || root.kind != JsonKind::Object) return false;
-  record->version = root.GetInteger("version");
-  record->sha256 = root.GetString("sha256");
-  record->size = root.GetInteger("size");
-  record->file = root.GetString("file");
-  return record->version > LauncherVersion && record->sha256.size() == kDigestTextLength && record->size > 0 &&
-         !record->file.empty();
+  ReadLauncherRecord(root, record);
+  return record->version > LauncherVersion && IsCompleteLauncherRecord(*record);
 }
 
 }  // namespace
@@ -57,7 +47,7 @@ bool SwapExecutables(const std::u16string& launcherPath, FileMover move) {
 bool CheckSelfUpdate(HttpsConnection& connection, const ParsedUrl& url, const UpdateSessionParams& params) {
   if (!url.secure) return false;
   LauncherRecord record;
-  if (!ReadLauncherRecord(connection, url, &record)) return false;
+  if (!FetchLauncherRecord(connection, url, &record)) return false;
   std::string runningDigest;
   // The running file already is the published build, whatever number it was built with.
   if (HashFileSha256(params.launcherPath, &runningDigest, nullptr) && runningDigest == record.sha256) return false;

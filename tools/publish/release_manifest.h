@@ -7,13 +7,7 @@
 #include <vector>
 
 #include "records/manifest.h"
-
-struct LauncherRecord {
-  int64_t version = 0;
-  std::string sha256;
-  int64_t size = 0;
-  std::string file;  // name below "launcher/", without ".gz"
-};
+#include "records/release_record.h"
 
 // One "files" entry per line, so that two releases compare well with a text diff. Writes the
 // version, each entry's path, sha256, size and csize, and the "delete" list.

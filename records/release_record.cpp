@@ -1,0 +1,46 @@
+#include "records/release_record.h"
+
+#include "support/digest_text.h"
+
+namespace {
+
+bool IsLowercaseDigest(const std::string& text) {
+  if (text.size() != kDigestTextLength) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ReadLauncherRecord(const JsonValue& object, LauncherRecord* out) {
+  out->version = object.GetInteger("version");
+  out->sha256 = object.GetString("sha256");
+  out->size = object.GetInteger("size");
+  out->file = object.GetString("file");
+}
+
+bool IsCompleteLauncherRecord(const LauncherRecord& record) {
+  return record.sha256.size() == kDigestTextLength && record.size > 0 && !record.file.empty();
+}
+
+bool ParseReleaseRecord(std::string_view text, ReleaseRecord* out) {
+  JsonValue root;
+  if (!ParseDocument(text.data(), text.size(), &root) || root.kind != JsonKind::Object) return false;
+  if (root.GetInteger("format") != kReleaseRecordFormat) return false;
+  const JsonValue* manifest = root.FindMember("manifest");
+  if (!manifest || manifest->kind != JsonKind::Object) return false;
+  ReleaseRecord record;
+  record.version = (int32_t)(uint32_t)(uint64_t)root.GetInteger("version");
+  record.manifestSha256 = manifest->GetString("sha256");
+  record.manifestSize = manifest->GetInteger("size");
+  if (!IsLowercaseDigest(record.manifestSha256) || record.manifestSize <= 0) return false;
+  const JsonValue* launcher = root.FindMember("launcher");
+  if (launcher && launcher->kind == JsonKind::Object) {
+    record.hasLauncher = true;
+    ReadLauncherRecord(*launcher, &record.launcher);
+  }
+  *out = std::move(record);
+  return true;
+}
