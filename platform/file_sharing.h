@@ -16,6 +16,10 @@ bool MarkReadOnly(const std::u16string& path);
 // power cut can leave a file: the time of the last write, with other bytes than were written.
 bool SetWriteTime(const std::u16string& path, uint64_t writeTime);
 
+// Gives a file the POSIX permission bits mode (as chmod does), as a copy made with the system's
+// defaults or a careless chmod leaves a file. Windows has no such bits: false there.
+bool SetPermissionBits(const std::u16string& path, unsigned mode);
+
 // Makes link a symbolic link to the file target, as a developer may leave one in a master copy.
 // False when no link was made (Windows grants it to administrators and, from Windows 10, in
 // developer mode; Wine makes none).

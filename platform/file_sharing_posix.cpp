@@ -27,6 +27,10 @@ bool SetWriteTime(const std::u16string& path, uint64_t writeTime) {
   return utimensat(AT_FDCWD, Native(path).c_str(), times, 0) == 0;
 }
 
+bool SetPermissionBits(const std::u16string& path, unsigned mode) {
+  return chmod(Native(path).c_str(), (mode_t)mode) == 0;
+}
+
 bool MakeFileLink(const std::u16string& link, const std::u16string& target) {
   return symlink(Native(target).c_str(), Native(link).c_str()) == 0;
 }

@@ -26,6 +26,8 @@ bool SetWriteTime(const std::u16string& path, uint64_t writeTime) {
   return ok;
 }
 
+bool SetPermissionBits(const std::u16string&, unsigned) { return false; }
+
 bool MakeFileLink(const std::u16string& link, const std::u16string& target) {
   // Windows 10 in developer mode makes links without privileges only when asked to; earlier
   // versions refuse the flag.

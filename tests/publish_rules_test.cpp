@@ -389,6 +389,15 @@ TEST(PublishCommandLineThreads, AcceptsWhatItDocumentsAndNamesWhatIsWrong) {
       {{"--check", "o", "--game", "g"}, publish_text::kCheckAlone},
       {{"--game", "g", "--out", "o", "--version", "1", "--force"}, ""},
       {{"--check", "o", "--force"}, publish_text::kCheckAlone},
+      {{"--game", "g", "--out", "o", "--version", "1", "--sign-key", "k.pem"}, ""},
+      {{"--check", "o", "--sign-key", "k.pem"}, publish_text::kCheckAlone},
+      {{"--check", "o", "--release-key", "k.pub", "--jobs", "2"}, ""},
+      {{"--game", "g", "--out", "o", "--version", "1", "--release-key", "k.pub"}, publish_text::kReleaseKeyWithCheck},
+      {{"--new-key", "k.pem"}, ""},
+      {{"--new-key", "k.pem", "--jobs", "2"}, publish_text::kNewKeyAlone},
+      {{"--new-key", "k.pem", "--game", "g", "--out", "o", "--version", "1"}, publish_text::kNewKeyAlone},
+      {{"--check", "o", "--new-key", "k.pem"}, publish_text::kNewKeyAlone},
+      {{"--new-key"}, "Falta el valor de --new-key"},
   };
   for (const Case& c : cases) {
     PublishCommand command;

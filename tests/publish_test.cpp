@@ -300,8 +300,10 @@ TEST_F(PublishThreads, CheckFindsEveryDamagedFile) {
   std::map<std::string, std::vector<std::string>> found;
   std::vector<PathProblem> problems = Check();
   for (const PathProblem& problem : problems) found[problem.path].push_back(problem.reason);
-  EXPECT_EQ(found.size(), 3u);
+  EXPECT_EQ(found.size(), 4u);
   EXPECT_EQ(found["truncated.bin"].front(), publish_text::kCheckTruncated);
+  // The edited manifest is no longer the one release.json names.
+  EXPECT_EQ(found["release.json"], std::vector<std::string>{publish_text::kCheckReleaseManifest});
   ASSERT_EQ(found["wrong_size.bin"].size(), 1u);
   EXPECT_EQ(found["wrong_size.bin"][0], "descomprime a 1000 bytes y la lista dice 1001");
   ASSERT_EQ(found["missing.bin"].size(), 1u);
@@ -536,6 +538,8 @@ TEST_F(PublishThreads, CheckNamesTheEntriesTheLauncherLeavesOut) {
       {"a.bin", publish_text::kCheckDuplicate},
       {"", publish_text::kCheckDroppedEntry},
       {"", publish_text::kCheckDroppedEntry},
+      // The hand-edited manifest is not the one release.json names.
+      {"release.json", publish_text::kCheckReleaseManifest},
       // Read back, b.bin's gzip has the lowercase digest, which the listed one is not.
       {"b.bin", publish_text::kCheckDigest},
   };

@@ -2,12 +2,15 @@
 
 #include <chrono>
 
+#include "platform/folders.h"
 #include "support/format.h"
+#include "support/read_small_file.h"
 #include "support/text.h"
 #include "tools/common/version_text.h"
 #include "tools/publish/parallel_jobs.h"
 #include "tools/publish/publish_messages.h"
 #include "tools/publish/release_check.h"
+#include "tools/publish/signing_key_file.h"
 
 namespace {
 
@@ -91,13 +94,48 @@ int RunPublish(const PublishOptions& options, FILE* out, FILE* err, bool showPro
             FormatText(publish_text::kLauncherSummary, report.launcher.version, report.launcher.file, report.launcher.size)
                 .c_str());
   }
+  if (!report.releaseKey.empty()) {
+    fprintf(out, "%s\n", FormatText(publish_text::kSignedSummary, report.releaseKey).c_str());
+  }
   return kExitDone;
 }
 
-int RunCheck(const std::u16string& folder, int jobs, FILE* out, FILE* err, bool showProgress) {
+// The public key alone on the output, so that "--new-key k.pem > k.pub" keeps it; the rest on
+// the error stream.
+int RunNewKey(const std::u16string& file, FILE* out, FILE* err) {
+  std::string publicKey;
+  std::string error;
+  if (!MakeSigningKeyFile(platform::AbsolutePath(file), file, &publicKey, &error)) {
+    fprintf(err, "%s\n", error.c_str());
+    return kExitFailed;
+  }
+  fprintf(out, "%s\n", publicKey.c_str());
+  fprintf(err, "%s\n", FormatText(publish_text::kNewKeyHint, file).c_str());
+  return kExitDone;
+}
+
+// The public key of --release-key, from a file holding its 130 hex digits (as --new-key prints).
+bool ReadReleaseKeyFile(const std::u16string& file, ReleaseKey* key, FILE* err) {
+  std::string text;
+  std::string error;
+  int read = ReadSmallFile(platform::AbsolutePath(file), &text, &error);
+  if (read < 0) {
+    fprintf(err, "%s\n", FormatText(publish_text::kCannotRead, file, error).c_str());
+    return false;
+  }
+  if (read == 0 || !ParseReleaseKeyText(text, key)) {
+    fprintf(err, "%s\n", FormatText(publish_text::kBadReleaseKey, file).c_str());
+    return false;
+  }
+  return true;
+}
+
+int RunCheck(const PublishCommand& command, FILE* out, FILE* err, bool showProgress) {
+  ReleaseKey key;
+  if (!command.releaseKeyFile.empty() && !ReadReleaseKeyFile(command.releaseKeyFile, &key, err)) return kExitFailed;
   ProgressLine line(err, showProgress);
   CheckReport report;
-  CheckRelease(folder, jobs, [&](const JobProgress& p) { line.Show(p); }, &report);
+  CheckRelease(command.checkFolder, command.publish.jobs, [&](const JobProgress& p) { line.Show(p); }, &report, key);
   line.End();
   PrintProblems(err, report.problems);
   std::string summary = report.problems.empty()
@@ -113,10 +151,12 @@ bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishComma
   bool haveVersion = false;
   bool haveLauncherVersion = false;
   bool haveOther = false;  // any option that --check does not take
+  bool haveJobs = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& option = arguments[i];
     bool known = option == "--game" || option == "--out" || option == "--version" || option == "--launcher" ||
-                 option == "--launcher-version" || option == "--exclude" || option == "--jobs" || option == "--check";
+                 option == "--launcher-version" || option == "--exclude" || option == "--jobs" || option == "--check" ||
+                 option == "--sign-key" || option == "--new-key" || option == "--release-key";
     if (option == "--force") {
       out->publish.force = true;
       haveOther = true;
@@ -144,9 +184,19 @@ bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishComma
     }
     if (option == "--jobs") {
       out->publish.jobs = (int)number;
+      haveJobs = true;
+      continue;
+    }
+    if (option == "--release-key") {
+      out->releaseKeyFile = Utf8ToWide(value);
+      continue;
+    }
+    if (option == "--new-key") {
+      out->newKeyFile = Utf8ToWide(value);
       continue;
     }
     haveOther = true;
+    if (option == "--sign-key") out->publish.signingKeyFile = Utf8ToWide(value);
     if (option == "--game") out->publish.gameFolder = Utf8ToWide(value);
     if (option == "--out") out->publish.outFolder = Utf8ToWide(value);
     if (option == "--launcher") out->publish.launcherFile = Utf8ToWide(value);
@@ -160,9 +210,17 @@ bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishComma
       haveLauncherVersion = true;
     }
   }
+  if (!out->newKeyFile.empty()) {
+    if (haveOther || haveJobs || out->check || !out->releaseKeyFile.empty()) *error = publish_text::kNewKeyAlone;
+    return error->empty();
+  }
   if (out->check) {
     if (haveOther) *error = publish_text::kCheckAlone;
     return !haveOther;
+  }
+  if (!out->releaseKeyFile.empty()) {
+    *error = publish_text::kReleaseKeyWithCheck;
+    return false;
   }
   if (out->publish.gameFolder.empty()) *error = publish_text::kMissingGame;
   else if (out->publish.outFolder.empty()) *error = publish_text::kMissingOut;
@@ -189,7 +247,8 @@ int RunPublishCommand(const std::vector<std::string>& arguments, FILE* out, FILE
     fprintf(err, "%s\n%s", error.c_str(), publish_text::kUsage);
     return kExitUsage;
   }
-  if (command.check) return RunCheck(command.checkFolder, command.publish.jobs, out, err, showProgress);
+  if (!command.newKeyFile.empty()) return RunNewKey(command.newKeyFile, out, err);
+  if (command.check) return RunCheck(command, out, err, showProgress);
   if (interrupts.watch) interrupts.watch();
   command.publish.stopRequested = interrupts.requested;
   return RunPublish(command.publish, out, err, showProgress);

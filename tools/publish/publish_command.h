@@ -11,6 +11,8 @@
 struct PublishCommand {
   bool check = false;
   std::u16string checkFolder;
+  std::u16string releaseKeyFile;  // with --check: the public key release.json.sig must verify with
+  std::u16string newKeyFile;      // --new-key: make a key pair, publish nothing
   PublishOptions publish;
 };
 

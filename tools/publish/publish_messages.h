@@ -7,7 +7,9 @@ namespace publish_text {
 inline constexpr const char kUsage[] =
     "uso: corvane-publish --game CARPETA --out CARPETA --version N [--force]\n"
     "                     [--launcher ARCHIVO --launcher-version N] [--exclude PATRÓN]... [--jobs N]\n"
-    "     corvane-publish --check CARPETA [--jobs N]\n";
+    "                     [--sign-key ARCHIVO]\n"
+    "     corvane-publish --check CARPETA [--jobs N] [--release-key ARCHIVO]\n"
+    "     corvane-publish --new-key ARCHIVO\n";
 
 // --help: the usage, then what each option does and what is never published.
 inline constexpr const char kHelpDetails[] =
@@ -26,8 +28,14 @@ inline constexpr const char kHelpDetails[] =
     "                          sin / vale para un nombre a cualquier profundidad, con / para la ruta\n"
     "                          desde --game\n"
     "  --jobs N                hilos que comprimen (por omisión, uno por núcleo)\n"
+    "  --sign-key ARCHIVO      firma release.json con esa clave privada (release.json.sig); el\n"
+    "                          archivo tiene que poder leerlo solo tu usuario\n"
     "  --check CARPETA         revisa una carpeta publicada como la leen los launchers, y los\n"
     "                          temporales .crvpart que haya dejado una publicación cortada\n"
+    "  --release-key ARCHIVO   con --check, comprueba también la firma con esa clave pública\n"
+    "  --new-key ARCHIVO       crea un par de claves: guarda la privada en ARCHIVO (que no tiene\n"
+    "                          que existir) y escribe la pública en la salida, para el\n"
+    "                          -DCORVANE_RELEASE_PUBLIC_KEY del launcher\n"
     "\n"
     "Nunca se publican los archivos de trabajo que el launcher deja en la copia maestra si se lo\n"
     "abrió ahí: la carpeta .launcher (registro, caché de verificación), las descargas a medias\n"
@@ -47,7 +55,10 @@ inline constexpr const char kMissingVersion[] = "Falta --version.";
 inline constexpr const char kLauncherPair[] = "--launcher y --launcher-version van juntos.";
 inline constexpr const char kThreadStartFailed[] =
     "No se pudieron iniciar los hilos de trabajo; probá con un --jobs menor.";
-inline constexpr const char kCheckAlone[] = "--check no se combina con otras opciones que --jobs.";
+inline constexpr const char kCheckAlone[] =
+    "--check no se combina con otras opciones que --jobs y --release-key.";
+inline constexpr const char kNewKeyAlone[] = "--new-key no se combina con otras opciones.";
+inline constexpr const char kReleaseKeyWithCheck[] = "--release-key va con --check.";
 // The new version, then the one already published in --out.
 inline constexpr const char kVersionNotGrowing[] =
     "La versión %d no es mayor que la ya publicada en --out (%d). Usá una versión mayor, o "
@@ -82,6 +93,27 @@ inline constexpr const char kDamagedPrevious[] =
     "%s está dañado; movelo a otro lado o arreglalo antes de publicar, porque de él sale la lista de "
     "archivos a borrar.";
 
+// The release's signing key: the key file as given.
+inline constexpr const char kNoSigningKey[] = "No existe la clave de firma: %s";
+inline constexpr const char kSigningKeyShared[] =
+    "La clave de firma %s puede leerla cualquiera: dejala solo para tu usuario (chmod 600; en "
+    "Windows, sin permisos heredados).";
+inline constexpr const char kNotASigningKey[] = "%s no es una clave de firma de corvane-publish.";
+inline constexpr const char kSigningKeyExists[] =
+    "%s ya existe, y una clave nunca se sobrescribe: elegí otro nombre.";
+inline constexpr const char kCannotMakeKey[] = "No se pudo generar la clave: falló la fuente de azar del sistema.";
+inline constexpr const char kCannotSign[] = "No se pudo firmar release.json.";
+// The stale signature of an earlier release, then the system's reason.
+inline constexpr const char kCannotDeleteSignature[] = "No se pudo borrar %s: %s";
+// After --new-key, on the error stream (the public key alone goes to the output): the key file.
+inline constexpr const char kNewKeyHint[] =
+    "Clave privada guardada en %s, solo para tu usuario: guardala bien y no la publiques.\n"
+    "La línea de arriba es la clave pública. Para un launcher que exija publicaciones firmadas con\n"
+    "ella, configuralo con -DCORVANE_RELEASE_PUBLIC_KEY=<esa línea>.";
+// --release-key: the file as given.
+inline constexpr const char kBadReleaseKey[] =
+    "%s no tiene una clave pública de corvane-publish (130 dígitos hexadecimales).";
+
 // Files that players could not install.
 inline constexpr const char kRefusedHeader[] =
     "No se publicó nada: los jugadores no podrían instalar estos archivos:";
@@ -103,6 +135,8 @@ inline constexpr const char kLinkOutside[] = "es un enlace a un archivo fuera de
 // Summary and progress; the megabytes as FormatMegabytes gives them.
 inline constexpr const char kSummary[] = "manifest v%d: %d archivos, %s MB (%d comprimidos, %d reutilizados), %d para borrar";
 inline constexpr const char kLauncherSummary[] = "launcher v%d: %s, %d bytes";
+// The public key, as --new-key printed it.
+inline constexpr const char kSignedSummary[] = "release.json firmado; clave pública %s";
 inline constexpr const char kProgress[] = "%d / %d archivos, %s / %s MB, %s MB/s";
 
 // Checking a published folder.
@@ -123,6 +157,13 @@ inline constexpr const char kCheckDigest[] = "el sha256 no coincide";
 inline constexpr const char kCheckCsize[] = "el .gz mide %d bytes y la lista dice csize %d";
 inline constexpr const char kCheckLeftover[] = "temporal de una publicación que no terminó; se puede borrar";
 inline constexpr const char kCheckDamagedLegacy[] = "launcher/legacy.json no es un registro de launcher válido";
+inline constexpr const char kCheckDamagedRelease[] = "release.json no es un registro de publicación válido";
+inline constexpr const char kCheckReleaseManifest[] = "su manifest no es el manifest.json publicado (tamaño o sha256)";
+// release.json's version, then manifest.json's.
+inline constexpr const char kCheckReleaseVersion[] = "dice versión %d y manifest.json %d";
+inline constexpr const char kCheckReleaseLauncher[] = "su launcher no es el de launcher/legacy.json";
+inline constexpr const char kCheckMissingSignature[] = "falta release.json.sig";
+inline constexpr const char kCheckBadSignature[] = "la firma no es de release.json con la clave de --release-key";
 inline constexpr const char kCheckAllGood[] = "Revisados %d archivos: todo bien.";
 inline constexpr const char kCheckProblems[] = "Revisados %d archivos: %d problemas.";
 

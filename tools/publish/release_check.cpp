@@ -12,7 +12,9 @@
 #include "support/read_small_file.h"
 #include "tools/publish/atomic_write.h"
 #include "tools/publish/gzip_file_check.h"
+#include "records/release_record.h"
 #include "tools/publish/publish_messages.h"
+#include "tools/publish/release_manifest.h"
 
 namespace {
 
@@ -137,6 +139,58 @@ void ListLauncher(const std::u16string& folder, std::vector<CheckItem>* items, C
   items->push_back(std::move(item));
 }
 
+bool SameLauncher(const LauncherRecord& a, const LauncherRecord& b) {
+  return a.version == b.version && a.sha256 == b.sha256 && a.size == b.size && a.file == b.file;
+}
+
+// release.json against what it names, and its signature when a key was given. A folder published
+// before the record existed has none, which is not a problem of its own.
+void CheckReleaseRecord(const std::u16string& folder, const ReleaseKey& key, CheckReport* report) {
+  const std::string name = kReleaseRecordPath;
+  std::string text;
+  std::string error;
+  int read = ReadSmallFile(folder + u"\\" + Utf8ToWide(kReleaseRecordPath), &text, &error);
+  if (read == 0) return;
+  if (read < 0) {
+    report->problems.push_back({name, FormatText(publish_text::kCheckUnreadableGz, name, error)});
+    return;
+  }
+  ReleaseRecord record;
+  if (!ParseReleaseRecord(text, &record)) {
+    report->problems.push_back({name, publish_text::kCheckDamagedRelease});
+    return;
+  }
+  std::string manifestText;
+  if (ReadSmallFile(folder + u"\\" + kManifestName, &manifestText, &error) == 1) {
+    if ((int64_t)manifestText.size() != record.manifestSize || DocumentDigest(manifestText) != record.manifestSha256) {
+      report->problems.push_back({name, publish_text::kCheckReleaseManifest});
+    } else {
+      JsonValue root;
+      int32_t version = 0;
+      if (ParseManifestDocument(manifestText, &root) && (version = ManifestVersion(root)) != record.version) {
+        report->problems.push_back({name, FormatText(publish_text::kCheckReleaseVersion, record.version, version)});
+      }
+    }
+  }
+  // The launcher's record as the folder publishes it; one that is not complete is no launcher.
+  LauncherRecord published;
+  bool hasPublished = ReadPublishedLauncherRecord(folder, &published);
+  if (record.hasLauncher != hasPublished || (hasPublished && !SameLauncher(record.launcher, published))) {
+    report->problems.push_back({name, publish_text::kCheckReleaseLauncher});
+  }
+  if (!key.present) return;
+  std::string signature;
+  int signed_ = ReadSmallFile(folder + u"\\" + Utf8ToWide(kReleaseSignaturePath), &signature, &error);
+  if (signed_ == 0) {
+    report->problems.push_back({kReleaseSignaturePath, publish_text::kCheckMissingSignature});
+  } else if (signed_ < 0) {
+    report->problems.push_back(
+        {kReleaseSignaturePath, FormatText(publish_text::kCheckUnreadableGz, kReleaseSignaturePath, error)});
+  } else if (!VerifyReleaseSignature(key, text, signature)) {
+    report->problems.push_back({kReleaseSignaturePath, publish_text::kCheckBadSignature});
+  }
+}
+
 // The temporaries a publish that was killed left behind: the launcher never asks for them, so
 // nothing else would tell that they are there, taking room on the server.
 void ListLeftovers(const std::u16string& local, const std::string& relative, CheckReport* report) {
@@ -156,11 +210,13 @@ void ListLeftovers(const std::u16string& local, const std::string& relative, Che
 
 }  // namespace
 
-void CheckRelease(const std::u16string& folder, int jobs, const ProgressCallback& progress, CheckReport* report) {
+void CheckRelease(const std::u16string& folder, int jobs, const ProgressCallback& progress, CheckReport* report,
+                  const ReleaseKey& releaseKey) {
   std::u16string root = platform::AbsolutePath(folder);
   std::vector<CheckItem> items;
   ListManifest(root, &items, report);
   ListLauncher(root, &items, report);
+  CheckReleaseRecord(root, releaseKey, report);
   ListLeftovers(root, std::string(), report);
   std::vector<std::vector<std::string>> found(items.size());
   JobProgress counters;

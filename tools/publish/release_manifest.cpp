@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "pipeline/sha256.h"
 #include "support/json.h"
 #include "tools/publish/exclude_pattern.h"
 #include "tools/publish/json_writer.h"
@@ -49,17 +50,52 @@ std::string ManifestToJson(const Manifest& manifest) {
   return out;
 }
 
+namespace {
+
+// The launcher's record as one object, the same in legacy.json and in release.json.
+void AppendLauncherObject(std::string* out, const LauncherRecord& record) {
+  out->push_back('{');
+  AppendMember(out, "version", record.version);
+  out->push_back(',');
+  AppendMember(out, "sha256", record.sha256);
+  out->push_back(',');
+  AppendMember(out, "size", record.size);
+  out->push_back(',');
+  AppendMember(out, "file", record.file);
+  out->push_back('}');
+}
+
+}  // namespace
+
 std::string LauncherRecordToJson(const LauncherRecord& record) {
+  std::string out;
+  AppendLauncherObject(&out, record);
+  out.push_back('\n');
+  return out;
+}
+
+std::string ReleaseRecordToJson(const ReleaseRecord& record) {
   std::string out = "{";
+  AppendMember(&out, "format", kReleaseRecordFormat);
+  out.push_back(',');
   AppendMember(&out, "version", record.version);
+  out.append(",\"manifest\":{");
+  AppendMember(&out, "sha256", record.manifestSha256);
   out.push_back(',');
-  AppendMember(&out, "sha256", record.sha256);
-  out.push_back(',');
-  AppendMember(&out, "size", record.size);
-  out.push_back(',');
-  AppendMember(&out, "file", record.file);
+  AppendMember(&out, "size", record.manifestSize);
+  out.push_back('}');
+  if (record.hasLauncher) {
+    out.append(",\"launcher\":");
+    AppendLauncherObject(&out, record.launcher);
+  }
   out.append("}\n");
   return out;
+}
+
+std::string DocumentDigest(std::string_view bytes) {
+  Sha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  return hash.FinishHex();
 }
 
 bool ReadPreviousRelease(const std::string& text, PreviousRelease* out) {

@@ -1,9 +1,10 @@
-// "manifest.json" and "launcher/legacy.json" as the publisher writes them, and the previous
+// "manifest.json", "launcher/legacy.json" and "release.json" as the publisher writes them, and the previous
 // release's manifest as it reads it back. The manifest is the launcher's own record
 // (records/manifest.h), read by the launcher's reader.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/manifest.h"
@@ -13,6 +14,11 @@
 // version, each entry's path, sha256, size and csize, and the "delete" list.
 std::string ManifestToJson(const Manifest& manifest);
 std::string LauncherRecordToJson(const LauncherRecord& record);
+// One line, members in a fixed order, so that the same release always gives the same bytes and
+// therefore the same signature; the "launcher" member only when record.hasLauncher.
+std::string ReleaseRecordToJson(const ReleaseRecord& record);
+// The SHA-256 text of a document's exact bytes, as release.json names manifest.json by it.
+std::string DocumentDigest(std::string_view bytes);
 
 // The manifest of the previous release in the same folder, as the launcher reads it, and the
 // paths of the "files" elements the launcher leaves out (elements without a text "path" aside):

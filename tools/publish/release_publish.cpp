@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "support/format.h"
+#include "support/json.h"
 #include "support/paths.h"
 #include "support/text.h"
 #include "support/read_small_file.h"
@@ -14,6 +15,8 @@
 #include "tools/publish/file_pack.h"
 #include "tools/publish/game_scan.h"
 #include "tools/publish/publish_messages.h"
+#include "tools/publish/signing_key_file.h"
+#include "tools/publish/system_error.h"
 #include "tools/publish/windows_executable.h"
 
 namespace {
@@ -99,6 +102,50 @@ bool ReadPrevious(const std::u16string& path, PreviousRelease* previous, Publish
   return true;
 }
 
+// Writes release.json for the manifest just written and, with a key, its signature.
+bool WriteReleaseRecord(const std::u16string& out, const std::string& manifestText, int32_t version,
+                        const SigningKey* key, PublishReport* report) {
+  ReleaseRecord record;
+  record.version = version;
+  record.manifestSha256 = DocumentDigest(manifestText);
+  record.manifestSize = (int64_t)manifestText.size();
+  if (report->launcherPublished) {
+    record.hasLauncher = true;
+    record.launcher = report->launcher;
+  } else {
+    record.hasLauncher = ReadPublishedLauncherRecord(out, &record.launcher);
+  }
+  std::string text = ReleaseRecordToJson(record);
+  std::string error;
+  if (!WriteFileAtomically(out + u"\\" + Utf8ToWide(kReleaseRecordPath), text, kReleaseRecordPath, &error)) {
+    report->failures.push_back(error);
+    return false;
+  }
+  if (!key) return true;
+  std::string signature;
+  if (!key->Sign(text, &signature)) {
+    report->failures.push_back(publish_text::kCannotSign);
+    return false;
+  }
+  if (!WriteFileAtomically(out + u"\\" + Utf8ToWide(kReleaseSignaturePath), signature, kReleaseSignaturePath,
+                           &error)) {
+    report->failures.push_back(error);
+    return false;
+  }
+  report->releaseKey = ReleaseKeyText(key->PublicKey());
+  return true;
+}
+
+// An unsigned release leaves no signature of an earlier record beside its own.
+bool RemoveStaleSignature(const std::u16string& out, PublishReport* report) {
+  std::u16string path = out + u"\\" + Utf8ToWide(kReleaseSignaturePath);
+  if (!platform::PathExists(path)) return true;
+  platform::ClearReadOnly(path);
+  if (platform::DeleteRegularFile(path)) return true;
+  report->failures.push_back(SystemFailure(publish_text::kCannotDeleteSignature, kReleaseSignaturePath));
+  return false;
+}
+
 bool Stopped(const PublishOptions& options, PublishReport* report) {
   if (!options.stopRequested || !options.stopRequested()) return false;
   report->interrupted = true;
@@ -107,6 +154,18 @@ bool Stopped(const PublishOptions& options, PublishReport* report) {
 }
 
 }  // namespace
+
+bool ReadPublishedLauncherRecord(const std::u16string& outFolder, LauncherRecord* record) {
+  std::string text;
+  std::string error;
+  JsonValue root;
+  if (ReadSmallFile(outFolder + u"\\" + kLauncherFolder + u"\\" + kLauncherRecordName, &text, &error) != 1 ||
+      !ParseDocument(text.data(), text.size(), &root) || root.kind != JsonKind::Object) {
+    return false;
+  }
+  ReadLauncherRecord(root, record);
+  return IsCompleteLauncherRecord(*record);
+}
 
 std::u16string PublishedGzipPath(const std::u16string& outFolder, const std::string& path) {
   std::u16string local;
@@ -124,6 +183,12 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
   }
   if (IsSameOrBelow(out, game) || IsSameOrBelow(game, out)) {
     report->error = publish_text::kNestedFolders;
+    return false;
+  }
+  SigningKey key;
+  bool signing = !options.signingKeyFile.empty();
+  if (signing && !ReadSigningKeyFile(platform::AbsolutePath(options.signingKeyFile), options.signingKeyFile, &key,
+                                     &report->error)) {
     return false;
   }
 
@@ -226,11 +291,13 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
   }
 
   manifest.deleted = RetiredPaths(previous, paths);
-  if (!WriteFileAtomically(manifestPath, ManifestToJson(manifest), "manifest.json", &error)) {
+  if (!signing && !RemoveStaleSignature(out, report)) return false;
+  std::string manifestText = ManifestToJson(manifest);
+  if (!WriteFileAtomically(manifestPath, manifestText, "manifest.json", &error)) {
     report->failures.push_back(error);
     return false;
   }
   report->files = manifest.entries.size();
   report->retired = manifest.deleted.size();
-  return true;
+  return WriteReleaseRecord(out, manifestText, manifest.version, signing ? &key : nullptr, report);
 }

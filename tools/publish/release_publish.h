@@ -1,6 +1,7 @@
 // Turning the game team's master copy into the folder the update server offers: "files/" + path
 // + ".gz" for every file, "launcher/" + name + ".gz" and "launcher/legacy.json" for the launcher,
-// and "manifest.json" last. What a release guarantees:
+// then "manifest.json", then "release.json" (records/release_record.h) and, with a signing key,
+// "release.json.sig". What a release guarantees:
 //
 // - The same input gives the same bytes, on Linux and on Windows, whatever the number of jobs: the
 //   gzip files carry no name and no time, and the manifest lists files in byte order of their
@@ -34,6 +35,17 @@
 //   anything fails or the run is stopped, every thread gives up its file at the next block, its
 //   ".crvpart" is removed and neither document is written: the previous release stays what players
 //   read (a ".gz" that was already complete has replaced the previous one of that name).
+// - The release has a record of its own: "release.json", written the same way right after
+//   "manifest.json", names the manifest by the size and SHA-256 of the exact bytes written and
+//   carries the launcher's record: the one written this run, or else the complete
+//   "launcher/legacy.json" already in the folder (none when there is no complete one). It is one
+//   line with its members in a fixed order, so the same release gives the same bytes.
+// - A signed release is signed whole: with signingKeyFile, "release.json.sig" (the DER ECDSA
+//   signature of release.json's exact bytes, deterministic, so the same release gives the same
+//   signature too) goes in last. The key file is refused before anything is written when it is
+//   missing, readable by another user (platform/private_file.h) or not a P-256 private key.
+//   Without a key, a "release.json.sig" of an earlier release is deleted before the new manifest
+//   goes in, so that no record is ever served with another record's signature.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -54,6 +66,7 @@ struct PublishOptions {
   int jobs = 0;  // 0: one per core
   // Publish even when version is not above the one already in outFolder.
   bool force = false;
+  std::u16string signingKeyFile;  // empty: release.json is not signed
   // Asked while files are packed; once it says true the release is given up, with no temporary
   // left and the previous manifest in place.
   bool (*stopRequested)() = nullptr;
@@ -70,6 +83,7 @@ struct PublishReport {
   uint64_t bytes = 0;
   bool launcherPublished = false;
   LauncherRecord launcher;
+  std::string releaseKey;  // the public key release.json.sig was made with; empty: not signed
   bool interrupted = false;   // stopRequested said so; error holds the message
   bool firstRelease = false;  // the output folder held no manifest: no delete list to carry on
 };
@@ -85,9 +99,14 @@ inline constexpr char16_t kLauncherRecordName[] = u"legacy.json";
 // Where a manifest path's gzip lives below a published folder.
 std::u16string PublishedGzipPath(const std::u16string& outFolder, const std::string& path);
 
-// True when manifest.json was written. A file whose size and digest match the previous
-// manifest in the same folder, and whose gzip is there with the recorded size, is kept rather
-// than compressed again. Refused before anything is written: files players could not install, a
-// launcher file that is not a 32-bit Windows program with a window, and a version that is not
-// above the previous manifest's unless options.force says so.
+// The launcher record "launcher/legacy.json" holds in a published folder; false when there is
+// none, or none that is complete (IsCompleteLauncherRecord).
+bool ReadPublishedLauncherRecord(const std::u16string& outFolder, LauncherRecord* record);
+
+// True when manifest.json and release.json (and, with a key, release.json.sig) were written. A
+// file whose size and digest match the previous manifest in the same folder, and whose gzip is
+// there with the recorded size, is kept rather than compressed again. Refused before anything is
+// written: a signing key file that is missing, not owner-only or not a key, files players could
+// not install, a launcher file that is not a 32-bit Windows program with a window, and a version
+// that is not above the previous manifest's unless options.force says so.
 bool PublishRelease(const PublishOptions& options, const ProgressCallback& progress, PublishReport* report);
