@@ -12,6 +12,7 @@
 
 #include "platform/file_time_posix.h"
 #include "platform/native_path.h"
+#include "platform/write_all.h"
 #include "platform/utf_convert.h"
 
 namespace platform {
@@ -156,10 +157,10 @@ bool OutputFile::Create(const std::u16string& path) {
   return true;
 }
 
-bool OutputFile::Write(const void* data, size_t length) {
+bool WriteAll(intptr_t handle, const void* data, size_t length) {
   const char* p = static_cast<const char*>(data);
   while (length > 0) {
-    ssize_t n = write((int)handle_, p, length);
+    ssize_t n = write((int)handle, p, length);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -169,6 +170,8 @@ bool OutputFile::Write(const void* data, size_t length) {
   }
   return true;
 }
+
+bool OutputFile::Write(const void* data, size_t length) { return WriteAll(handle_, data, length); }
 
 bool OutputFile::Flush() { return fsync((int)handle_) == 0; }
 

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "platform/native_path.h"
+#include "platform/write_all.h"
 
 namespace platform {
 
@@ -160,17 +161,19 @@ bool OutputFile::Create(const std::u16string& path) {
   return true;
 }
 
-bool OutputFile::Write(const void* data, size_t length) {
+bool WriteAll(intptr_t handle, const void* data, size_t length) {
   const char* p = static_cast<const char*>(data);
   while (length > 0) {
     DWORD chunk = length > 0x40000000 ? 0x40000000 : (DWORD)length;
     DWORD written = 0;
-    if (!WriteFile(H(handle_), p, chunk, &written, nullptr)) return false;
+    if (!WriteFile(H(handle), p, chunk, &written, nullptr)) return false;
     p += written;
     length -= written;
   }
   return true;
 }
+
+bool OutputFile::Write(const void* data, size_t length) { return WriteAll(handle_, data, length); }
 
 bool OutputFile::Flush() { return FlushFileBuffers(H(handle_)) != 0; }
 

@@ -7,26 +7,9 @@
 #include <cerrno>
 
 #include "platform/native_path.h"
+#include "platform/write_all.h"
 
 namespace platform {
-
-namespace {
-
-bool WriteAll(int fd, const void* data, size_t length) {
-  const char* p = static_cast<const char*>(data);
-  while (length > 0) {
-    ssize_t n = write(fd, p, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    length -= (size_t)n;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool WritePrivateFile(const std::u16string& path, const std::u16string& temporary, const void* data, size_t length) {
   std::string target = Native(path);

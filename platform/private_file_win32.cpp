@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/native_path.h"
+#include "platform/write_all.h"
 
 namespace platform {
 
@@ -58,18 +59,6 @@ class OwnerOnlyDescriptor {
   SECURITY_DESCRIPTOR descriptor_{};
 };
 
-bool WriteAll(HANDLE h, const void* data, size_t length) {
-  const char* p = static_cast<const char*>(data);
-  while (length > 0) {
-    DWORD chunk = length > 0x40000000 ? 0x40000000 : (DWORD)length;
-    DWORD written = 0;
-    if (!WriteFile(h, p, chunk, &written, nullptr)) return false;
-    p += written;
-    length -= written;
-  }
-  return true;
-}
-
 // True when an entry that allows access does not open the file to anyone but the tolerated three.
 bool AllowsOnlyTolerated(const ACE_HEADER* header, PSID user) {
   const ACCESS_ALLOWED_ACE* ace = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header);
@@ -96,7 +85,7 @@ bool WritePrivateFile(const std::u16string& path, const std::u16string& temporar
   // choosing, is refused rather than written into.
   HANDLE h = CreateFileW(W(temporary), GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteAll(h, data, length) && FlushFileBuffers(h);
+  bool ok = WriteAll(reinterpret_cast<intptr_t>(h), data, length) && FlushFileBuffers(h);
   ok = CloseHandle(h) && ok;
   // Without MOVEFILE_REPLACE_EXISTING the move fails when anything is at path. A file keeps its
   // security descriptor when it moves within a volume.
