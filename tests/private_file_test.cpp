@@ -60,7 +60,9 @@ TEST(PrivateFile, AnyAccessForOthersMakesAFileShared) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    std::u16string path = temp.Child(u"k" + std::u16string(1, (char16_t)(u'a' + n++)));
+    std::u16string name = u"k";
+    name.push_back((char16_t)(u'a' + n++));
+    std::u16string path = temp.Child(name);
     ASSERT_TRUE(platform::WritePrivateFile(path, path + u".tmp", "x", 1));
     if (!platform::SetPermissionBits(path, c.mode)) {
 #ifdef _WIN32

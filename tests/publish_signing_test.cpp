@@ -265,7 +265,9 @@ TEST_F(PublishSigning, KeyFilesThatCannotSignAreRefusedBeforeAnythingIsWritten) 
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::u16string file = temp_.Child(u"k" + Utf8ToWide(std::to_string(n++)) + u".pem");
+    std::string name = std::to_string(n++);
+    name += ".pem";
+    std::u16string file = temp_.Child(Utf8ToWide(name));
     if (c.mode == kDefaults) {
       WriteTestFile(file, c.bytes);
       // POSIX: what the defaults give depends on the umask; the explicit modes above cover it.
