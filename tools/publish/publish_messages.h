@@ -108,8 +108,8 @@ inline constexpr const char kCannotDeleteSignature[] = "No se pudo borrar %s: %s
 // After --new-key, on the error stream (the public key alone goes to the output): the key file.
 inline constexpr const char kNewKeyHint[] =
     "Clave privada guardada en %s, solo para tu usuario: guardala bien y no la publiques.\n"
-    "La línea de arriba es la clave pública. Para un launcher que exija publicaciones firmadas con\n"
-    "ella, configuralo con -DCORVANE_RELEASE_PUBLIC_KEY=<esa línea>.";
+    "La clave pública es la única línea de la salida (guardala con > clave.pub). Para un launcher\n"
+    "que exija publicaciones firmadas con ella, configuralo con -DCORVANE_RELEASE_PUBLIC_KEY=<esa línea>.";
 // --release-key: the file as given.
 inline constexpr const char kBadReleaseKey[] =
     "%s no tiene una clave pública de corvane-publish (130 dígitos hexadecimales).";
