@@ -212,6 +212,8 @@ TEST_F(SelfUpdateThreads, TheReleaseRecordNamesTheLauncher) {
     std::string signature = SignatureOf(signer, c.signature == Signature::OtherBytes ? record + " " : record);
     WriteRelease(folder, record, c.signature == Signature::None ? "" : signature);
 
+    WriteTestFile(params_.launcherPath, kOldLauncher);
+    platform::DeleteRegularFile(params_.launcherPath + kOldLauncherSuffix);
     UpdateSessionParams params = params_;
     params.baseUrl = SiteUrlText(true, servers_.https, site);
     params.releaseKey = signer.PublicKey();
