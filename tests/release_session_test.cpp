@@ -122,7 +122,7 @@ enum class Served {
   Signed,              // a record and its signature by the session's key
   Unsigned,            // a record and no signature
   SignedByOtherKey,
-  SignatureOfOtherBytes,  // by the right key, of the record with one byte changed
+  SignatureOfOtherBytes,  // by the right key, of the record with a space added
   TruncatedSignature,
   UnreadableRecord,    // signed, but of a format this launcher does not know
 };
@@ -211,28 +211,26 @@ TEST_F(ReleaseSessionThreads, ServerStates) {
     Serve(site, &served);
     std::string record = ReleaseRecordText(row.version, served.manifest);
     if (!row.manifestMatches) ServeFile(servers_.www, site, "manifest.json", served.manifest + " ");
-    std::string signature = SignatureOf(signer_, record);
     switch (row.served) {
       case Served::NoRecord:
         break;
       case Served::Signed:
-        WriteRelease(SiteFolder(site), record, signature);
+        WriteSignedRelease(SiteFolder(site), record, signer_, Signing::Good);
         break;
       case Served::Unsigned:
-        WriteRelease(SiteFolder(site), record, "");
+        WriteSignedRelease(SiteFolder(site), record, signer_, Signing::None);
         break;
       case Served::SignedByOtherKey:
-        WriteRelease(SiteFolder(site), record, SignatureOf(otherSigner_, record));
+        WriteSignedRelease(SiteFolder(site), record, otherSigner_, Signing::Good);
         break;
-      case Served::SignatureOfOtherBytes: {
-        std::string other = record;
-        other[other.find("\"version\": ") + 11] = '7';
-        WriteRelease(SiteFolder(site), record, SignatureOf(signer_, other));
+      case Served::SignatureOfOtherBytes:
+        WriteSignedRelease(SiteFolder(site), record, signer_, Signing::OtherBytes);
         break;
-      }
-      case Served::TruncatedSignature:
+      case Served::TruncatedSignature: {
+        std::string signature = SignatureOf(signer_, record);
         WriteRelease(SiteFolder(site), record, signature.substr(0, signature.size() - 1));
         break;
+      }
       case Served::UnreadableRecord: {
         std::string other = record;
         other.replace(other.find("\"format\": 1"), 11, "\"format\": 2");

@@ -84,6 +84,23 @@ class SelfUpdateThreads : public ServerTest {
 
   bool Exists(const char16_t* suffix) { return platform::PathExists(params_.launcherPath + suffix); }
 
+  // The started build writes how it was started into its current folder, the installation: that
+  // record's path, once it is there (empty when it never came).
+  std::u16string AwaitStartRecord() {
+    std::u16string recorded = install_.Child(u"command-line.txt");
+    for (int i = 0; i < 300 && !platform::PathExists(recorded); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return platform::PathExists(recorded) ? recorded : std::u16string();
+  }
+  // Lets the started build end, which on Windows is when its file can be deleted; a running
+  // program's file cannot be.
+  void LetTheStartedBuildEnd() {
+    for (int i = 0; i < 100 && !platform::DeleteRegularFile(params_.launcherPath); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
   StatusBoard board_;
   UpdateSessionParams params_;
   TempFolder install_;
@@ -151,20 +168,14 @@ TEST_F(SelfUpdateThreads, NewBuildIsSwappedInAndStarted) {
   EXPECT_TRUE(Logged("autoactualizacion: v3"));
   EXPECT_EQ(GetPhase(board_), UpdatePhase::UpdatingLauncher);
 
-  // The new process writes how it was started into its current folder, the installation.
-  std::u16string recorded = install_.Child(u"command-line.txt");
-  for (int i = 0; i < 300 && !platform::PathExists(recorded); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(platform::PathExists(recorded)) << "the new launcher did not start";
+  std::u16string recorded = AwaitStartRecord();
+  ASSERT_FALSE(recorded.empty()) << "the new launcher did not start";
   std::string lines = ReadTestFile(recorded);
   std::string first = lines.substr(0, lines.find('\n'));
   EXPECT_EQ(Normalized(first), Normalized(WideToUtf8(params_.launcherPath)));
   EXPECT_EQ(lines.substr(first.size()), "\n--after-update\n");
-  // Let the new process end before the folder is removed; a running program cannot be deleted.
-  for (int i = 0; i < 100 && !platform::DeleteRegularFile(params_.launcherPath); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  // Let the new process end before the folder is removed.
+  LetTheStartedBuildEnd();
 }
 
 // With a release record on the server the launcher's update comes from the record's "launcher"
@@ -184,19 +195,18 @@ TEST_F(SelfUpdateThreads, TheReleaseRecordNamesTheLauncher) {
   named.file = kFileName;
   const std::string manifest = "{\"version\": 3, \"files\": []}";
   const std::string notSigned = WideToUtf8(kErrorReleaseNotSigned);
-  enum class Signature { Good, None, OtherBytes };
   struct Case {
     const char* name;
     bool launcherInRecord;
-    Signature signature;
+    Signing signing;
     UpdatePhase phase;
     std::string error;
     bool replaced;  // by the record's build
   } cases[] = {
-      {"signed record without a launcher", false, Signature::Good, UpdatePhase::UpToDate, "", false},
-      {"unsigned record", true, Signature::None, UpdatePhase::Failed, notSigned, false},
-      {"signature of other bytes", true, Signature::OtherBytes, UpdatePhase::Failed, notSigned, false},
-      {"signed record naming a newer launcher", true, Signature::Good, UpdatePhase::Restarting, "", true},
+      {"signed record without a launcher", false, Signing::Good, UpdatePhase::UpToDate, "", false},
+      {"unsigned record", true, Signing::None, UpdatePhase::Failed, notSigned, false},
+      {"signature of other bytes", true, Signing::OtherBytes, UpdatePhase::Failed, notSigned, false},
+      {"signed record naming a newer launcher", true, Signing::Good, UpdatePhase::Restarting, "", true},
   };
   int row = 0;
   for (const Case& c : cases) {
@@ -209,8 +219,7 @@ TEST_F(SelfUpdateThreads, TheReleaseRecordNamesTheLauncher) {
     ServeGzip(servers_.www, site, std::string("launcher/") + kFileName, child);
     ServeFile(servers_.www, site, "manifest.json", manifest);
     std::string record = ReleaseRecordText(3, manifest, c.launcherInRecord ? &named : nullptr);
-    std::string signature = SignatureOf(signer, c.signature == Signature::OtherBytes ? record + " " : record);
-    WriteRelease(folder, record, c.signature == Signature::None ? "" : signature);
+    WriteSignedRelease(folder, record, signer, c.signing);
 
     WriteTestFile(params_.launcherPath, kOldLauncher);
     platform::DeleteRegularFile(params_.launcherPath + kOldLauncherSuffix);
@@ -230,15 +239,8 @@ TEST_F(SelfUpdateThreads, TheReleaseRecordNamesTheLauncher) {
     } else {
       EXPECT_TRUE(ReadTestFile(params_.launcherPath) == child);
       EXPECT_TRUE(Logged("autoactualizacion: v3"));
-      // The started build records its start in the folder; it is let end before the folder goes.
-      std::u16string recorded = install_.Child(u"command-line.txt");
-      for (int i = 0; i < 300 && !platform::PathExists(recorded); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-      EXPECT_TRUE(platform::PathExists(recorded)) << "the new launcher did not start";
-      for (int i = 0; i < 100 && !platform::DeleteRegularFile(params_.launcherPath); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
+      EXPECT_FALSE(AwaitStartRecord().empty()) << "the new launcher did not start";
+      LetTheStartedBuildEnd();
     }
     platform::RemoveTree(folder);
   }

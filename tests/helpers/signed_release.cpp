@@ -52,6 +52,12 @@ void WriteRelease(const std::u16string& folder, const std::string& record, const
   }
 }
 
+void WriteSignedRelease(const std::u16string& folder, const std::string& record, const SigningKey& key, Signing how) {
+  std::string signature;
+  if (how != Signing::None) signature = SignatureOf(key, how == Signing::Good ? record : record + " ");
+  WriteRelease(folder, record, signature);
+}
+
 bool ReadTestServersReleaseKey(SigningKey* key) {
   const char* path = std::getenv("CORVANE_TEST_RELEASE_KEY");
   if (!path || !*path) return false;

@@ -20,6 +20,11 @@ std::string SignatureOf(const SigningKey& key, const std::string& record);
 // an older one otherwise).
 void WriteRelease(const std::u16string& folder, const std::string& record, const std::string& signature);
 
+// How a test signs the record it writes: with the key, not at all (no signature file), or with the
+// signature of other bytes (the record with a space added).
+enum class Signing { Good, None, OtherBytes };
+void WriteSignedRelease(const std::u16string& folder, const std::string& record, const SigningKey& key, Signing how);
+
 // The test servers' release key (CORVANE_TEST_RELEASE_KEY, the private PEM); false when the
 // environment does not name it or it cannot be read.
 bool ReadTestServersReleaseKey(SigningKey* key);

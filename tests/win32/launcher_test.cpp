@@ -284,10 +284,8 @@ class LauncherTest : public ServerTest {
     PublishReport report;
     ASSERT_TRUE(PublishRelease(options, nullptr, &report)) << report.error;
   }
-  // The release record of what Publish wrote (its manifest and its launcher), signed as the
-  // signature says with the test servers' release key, which the test launchers require.
-  enum class Signature { Good, None, OtherBytes };
-  void WriteReleaseRecord(Signature kind) {
+  // The release record of what Publish wrote (its manifest and its launcher), signed as asked with the test servers' release key, which the test launchers require.
+  void WriteReleaseRecord(Signing how) {
     SigningKey key;
     ASSERT_TRUE(ReadTestServersReleaseKey(&key)) << "CORVANE_TEST_RELEASE_KEY names no key: start the servers";
     JsonValue legacy;
@@ -296,9 +294,7 @@ class LauncherTest : public ServerTest {
     LauncherRecord launcher;
     ReadLauncherRecord(legacy, &launcher);
     std::string record = ReleaseRecordText(7, ReadTestFile(published_ + u"\\manifest.json"), &launcher);
-    std::string signature;
-    if (kind != Signature::None) signature = SignatureOf(key, kind == Signature::Good ? record : record + " ");
-    WriteRelease(published_, record, signature);
+    WriteSignedRelease(published_, record, key, how);
   }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(servers_.http) + "/" + release_ + "/"; }
   // nginx over TLS, with a certificate for "localhost" from the test authority.
@@ -747,7 +743,7 @@ TEST_F(LauncherTest, AnOlderLauncherReplacesItselfWithThePublishedOne) {
   ASSERT_FALSE(newer.empty());
   ASSERT_NE(older, newer);
   Publish(0, UnixPathToLocal(CORVANE_TEST_LAUNCHER_V3), 3);
-  WriteReleaseRecord(Signature::Good);
+  WriteReleaseRecord(Signing::Good);
   std::u16string install = Folder(u"Nueva version");
   platform::CreateFolder(install);
   std::u16string launcher = install + u"\\corvane-launcher.exe";
@@ -809,14 +805,14 @@ TEST_F(LauncherTest, AnOlderLauncherRefusesAReleaseWithoutAValidSignature) {
   struct Case {
     const char* name;
     const char16_t* folder;
-    Signature signature;
+    Signing signing;
   } cases[] = {
-      {"unsigned record", u"Sin firma", Signature::None},
-      {"signature of other bytes", u"Firma ajena", Signature::OtherBytes},
+      {"unsigned record", u"Sin firma", Signing::None},
+      {"signature of other bytes", u"Firma ajena", Signing::OtherBytes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteReleaseRecord(c.signature);
+    WriteReleaseRecord(c.signing);
     std::u16string install = Folder(c.folder);
     platform::CreateFolder(install);
     std::u16string launcher = install + u"\\corvane-launcher.exe";
