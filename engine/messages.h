@@ -42,3 +42,32 @@ inline constexpr std::u16string_view kLogEndUnconfirmed =
 inline constexpr std::u16string_view kLogVerified = u"verificado: faltan %d archivos (%d MB comprimidos), borrados %d";
 // The manifest's version, files downloaded, files deleted.
 inline constexpr std::u16string_view kLogDone = u"listo: parche v%d, bajados %d, borrados %d";
+
+// The release record (engine/release_step.h).
+// A key is in force and the release is not signed by it: no record, no signature, or a signature
+// of other bytes or by another key. Which of them, the log says.
+inline constexpr std::u16string_view kErrorReleaseNotSigned = u"La actualización publicada no tiene una firma válida.";
+// A record this launcher cannot read, or one too large to be a record.
+inline constexpr std::u16string_view kErrorReleaseDamaged =
+    u"Los datos de la actualización publicada vinieron dañados. Probá de nuevo en un rato.";
+// The record's version, then the highest one this folder has installed.
+inline constexpr std::u16string_view kErrorReleaseRollback =
+    u"El servidor ofrece una versión del juego más vieja que la instalada (v%d, instalada v%d). No se instala.";
+inline constexpr std::u16string_view kLogNoReleaseRecord = u"release.json: no está en el servidor";
+// The record's version and the manifest's size it names.
+inline constexpr std::u16string_view kLogReleaseRecord = u"release.json: v%d, manifest de %d bytes";
+inline constexpr std::u16string_view kLogReleaseSigned = u"release.json: firma válida";
+// Why a release was refused, before the error line that the player sees too.
+inline constexpr std::u16string_view kLogRefusedNoRecord = u"rechazado: no hay release.json y hace falta una firma";
+inline constexpr std::u16string_view kLogRefusedNoSignature = u"rechazado: no hay release.json.sig";
+inline constexpr std::u16string_view kLogRefusedBadSignature =
+    u"rechazado: release.json.sig no es una firma de release.json con la clave de este launcher";
+inline constexpr std::u16string_view kLogRefusedRecordDamaged = u"rechazado: release.json no se puede leer";
+// The size and SHA-256 received, then the ones the record names.
+inline constexpr std::u16string_view kLogRefusedManifest =
+    u"rechazado: manifest.json (%d bytes, sha256 %s) no es el que nombra release.json (%d bytes, sha256 %s)";
+// Where the manifest came from when the server has a record.
+inline constexpr std::u16string_view kLogManifestKept = u"manifest.json: la copia guardada, igual a la que nombra release.json";
+inline constexpr std::u16string_view kLogManifestFromServer = u"manifest.json: del servidor";
+inline constexpr std::u16string_view kLogKeptManifestStale =
+    u"manifest.json: la copia guardada no es la que nombra release.json; se pide de nuevo";

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "support/read_small_file.h"
+#include "support/replace_file.h"
 #include "support/work_folder.h"
 
 namespace {
@@ -42,7 +43,9 @@ struct Mark {
 };
 
 std::u16string MarkPath(const std::u16string& installDir) { return WorkFilePath(installDir, kSessionMarkName); }
-std::u16string MarkTemporary(const std::u16string& installDir) { return MarkPath(installDir) + u".tmp"; }
+std::u16string MarkTemporary(const std::u16string& installDir) {
+  return MarkPath(installDir) + std::u16string(kReplacementSuffix);
+}
 
 bool ParseNumber(const std::string& word, uint64_t* value) {
   if (word.empty() || word.size() > 20 || word.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -95,13 +98,7 @@ std::string MarkText(const char* word, const platform::BootClock& now) {
 
 // Replaces the mark as a whole, so that a crash leaves the old one or the new one.
 void RewriteMark(const std::u16string& installDir, const std::string& text) {
-  std::u16string temporary = MarkTemporary(installDir);
-  platform::OutputFile file;
-  if (!file.Create(temporary)) return;
-  bool written = file.Write(text.data(), text.size());
-  if (!file.Close() || !written || !platform::MoveReplacing(temporary, MarkPath(installDir))) {
-    platform::DeleteRegularFile(temporary);
-  }
+  ReplaceFileWhole(MarkPath(installDir), text);
 }
 
 void MarkInstalled(const std::u16string& installDir, const platform::BootClock& now, uint64_t since) {

@@ -9,14 +9,12 @@
 
 #include "records/manifest.h"
 #include "engine/messages.h"
+#include "engine/release_step.h"
 #include "engine/session_mark.h"
 #include "engine/verification.h"
 #include "records/verification_cache.h"
 #include "pipeline/download_worker.h"
-#include "pipeline/file_fetch.h"
-#include "pipeline/self_update.h"
 #include "platform/file_lock.h"
-#include "support/document_cap.h"
 #include "support/format.h"
 #include "support/json.h"
 #include "support/launcher_version.h"
@@ -35,18 +33,6 @@ constexpr uint64_t kFreeSpaceHeadroom = 209715200;  // 200 MiB
 constexpr size_t kMaxDownloadWorkers = 16;
 constexpr uint64_t kBytesPerMegabyte = 1048576;
 constexpr char16_t kWriteCheckName[] = u"\\escritura.tmp";
-
-// The manifest sink: the document cap, and a closing window does not wait for a large manifest.
-struct ManifestFetch {
-  std::string body;
-  const StatusBoard* board = nullptr;
-};
-
-bool ManifestSink(void* context, const char* data, size_t length) {
-  auto* fetch = static_cast<ManifestFetch*>(context);
-  if (CancelRequested(*fetch->board)) return false;
-  return AppendWithinDocumentCap(&fetch->body, data, length);
-}
 
 bool FolderIsWritable(const std::u16string& workFolder) {
   std::u16string probe = workFolder + kWriteCheckName;
@@ -105,6 +91,7 @@ UpdateSessionParams DefaultSessionParams(const std::u16string& installDir, const
   params.installDir = installDir;
   params.launcherPath = launcherPath;
   params.baseUrl = SessionBaseUrl();
+  params.releaseKey = BuiltInReleaseKey;
   return params;
 }
 
@@ -138,7 +125,9 @@ void RunUpdateSession(UpdateSessionParams& params) {
   SetPhase(board, UpdatePhase::Connecting);
   SetStatus(board, kStatusContactingServer);
   HttpsConnection connection(params.anchors, params.readTimeoutMs, params.speedFloor);
-  if (!params.launcherPath.empty() && CheckSelfUpdate(connection, url, params)) {
+  ReleaseStep release;
+  if (ReadReleaseStep(connection, url, params, &release) != kOutcomeDone) return;
+  if (!params.launcherPath.empty() && UpdateLauncherForRelease(connection, url, params, release)) {
     SetPhase(board, UpdatePhase::Restarting);
     return;
   }
@@ -147,27 +136,9 @@ void RunUpdateSession(UpdateSessionParams& params) {
 
   JsonValue root;
   {
-    ManifestFetch fetch;
-    fetch.board = &board;
-    std::string error;
-    int status = connection.Get(url, "manifest.json", ManifestSink, &fetch, &error);
-    if (status == kOutcomeStopped) {
-      if (CancelRequested(board)) return;
-      // Only the document cap refuses otherwise; said aloud rather than left in Connecting.
-      ReportError(board, FormatText(kErrorManifestFetch, kManifestTooLarge));
-      return;
-    }
-    if (status < 0) {
-      ReportError(board, FormatText(kErrorManifestFetch, error));
-      return;
-    }
-    if (status != 200) {
-      ReportError(board, FormatText(kErrorManifestFetch, ServerAnsweredText(status)));
-      return;
-    }
-    // The text grew by doubling; its spare room would sit beside the whole tree while it is built.
-    fetch.body.shrink_to_fit();
-    if (!ParseManifestDocument(fetch.body, &root)) {
+    std::string body;
+    if (ObtainManifestText(connection, url, params, release, &body) != kOutcomeDone) return;
+    if (!ParseManifestDocument(body, &root)) {
       ReportError(board, kErrorManifestDamaged);
       return;
     }
@@ -230,6 +201,7 @@ void RunUpdateSession(UpdateSessionParams& params) {
   }
 
   SaveCache(installDir, cache, version);
+  KeepReleaseRecord(installDir, release);
   EndSessionMark(installDir, params.bootClock(), !verified.toDownload.empty(),
                  EarliestWrite(verified.toDownload, cache));
   LogLine(FormatText(kLogDone, version, board.filesUpdated.load(), board.filesDeleted.load()));

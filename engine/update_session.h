@@ -4,7 +4,8 @@
 // cancelRequested, then waits for it with a bound.
 //
 // RunUpdateSession does, in order: the base URL, the folder's lock, the write check
-// (".launcher\escritura.tmp"), a fresh log, the launcher's own update, the manifest (held in memory
+// (".launcher\escritura.tmp"), a fresh log, the release record with its signature and the rollback
+// floor (engine/release_step.h), the launcher's own update, the manifest (held in memory
 // up to 64 MiB, so a bigger one fails the session rather than leaving it connecting for ever; one
 // past the JSON reader's caps, support/json.h, counts as damaged), the deletion and verification passes, the
 // free-space check (the files' installed size plus 200 MiB), then up to 16 download workers, and

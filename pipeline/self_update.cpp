@@ -14,21 +14,6 @@
 #include "support/outcome.h"
 #include "support/paths.h"
 
-namespace {
-
-// False when the record is missing, damaged or announces nothing this launcher could install.
-bool FetchLauncherRecord(HttpsConnection& connection, const ParsedUrl& url, LauncherRecord* record) {
-  std::string body;
-  std::string error;
-  if (connection.Get(url, "launcher/legacy.json", DocumentBodySink, &body, &error) != 200) return false;
-  JsonValue root;
-  if (!ParseDocument(body.data(), body.size(), &root) || root.kind != JsonKind::Object) return false;
-  ReadLauncherRecord(root, record);
-  return record->version > LauncherVersion && IsCompleteLauncherRecord(*record);
-}
-
-}  // namespace
-
 bool SwapExecutables(const std::u16string& launcherPath, FileMover move) {
   std::u16string newPath = launcherPath + kNewLauncherSuffix;
   std::u16string oldPath = launcherPath + kOldLauncherSuffix;
@@ -44,10 +29,26 @@ bool SwapExecutables(const std::u16string& launcherPath, FileMover move) {
   return false;
 }
 
+bool FetchLegacyLauncherRecord(HttpsConnection& connection, const ParsedUrl& url, LauncherRecord* record) {
+  std::string body;
+  std::string error;
+  if (connection.Get(url, kLegacyLauncherRecordPath, DocumentBodySink, &body, &error) != 200) return false;
+  JsonValue root;
+  if (!ParseDocument(body.data(), body.size(), &root) || root.kind != JsonKind::Object) return false;
+  ReadLauncherRecord(root, record);
+  return true;
+}
+
 bool CheckSelfUpdate(HttpsConnection& connection, const ParsedUrl& url, const UpdateSessionParams& params) {
   if (!url.secure) return false;
   LauncherRecord record;
-  if (!FetchLauncherRecord(connection, url, &record)) return false;
+  return FetchLegacyLauncherRecord(connection, url, &record) && UpdateLauncherFrom(record, connection, url, params);
+}
+
+bool UpdateLauncherFrom(const LauncherRecord& record, HttpsConnection& connection, const ParsedUrl& url,
+                        const UpdateSessionParams& params) {
+  if (!url.secure) return false;
+  if (record.version <= LauncherVersion || !IsCompleteLauncherRecord(record)) return false;
   std::string runningDigest;
   // The running file already is the published build, whatever number it was built with.
   if (HashFileSha256(params.launcherPath, &runningDigest, nullptr) && runningDigest == record.sha256) return false;

@@ -12,6 +12,7 @@
 #include "records/status_board.h"
 #include "records/verification_cache.h"
 #include "net/https_connection.h"
+#include "net/release_key.h"
 #include "net/trust_anchors.h"
 #include "net/url.h"
 #include "platform/clock.h"
@@ -22,6 +23,9 @@ struct UpdateSessionParams {
   std::u16string installDir;    // without a trailing backslash
   std::u16string launcherPath;  // the running launcher, for the self-update
   std::string baseUrl;          // UTF-8; every server document is addressed relative to it
+  // With a key, the session installs only what "release.json" names, and only when its signature
+  // is this key's (engine/release_step.h). DefaultSessionParams gives the build's own key.
+  ReleaseKey releaseKey;
   // Every connection of the session trusts these; only tests pass other ones.
   std::span<const TrustAnchor> anchors = SessionTrustAnchors;
 

@@ -13,6 +13,12 @@ inline constexpr std::u16string_view kCacheJournalName = u"\\win7_cache_new.txt"
 // Present while a session installs files, after one that did not end up to date, and after one
 // that did until the system has surely written its files to the disk.
 inline constexpr std::u16string_view kSessionMarkName = u"\\win7_session.txt";
+// The last manifest that matched a release record, so that a session whose record names it again
+// reads it from here instead of from the server.
+inline constexpr std::u16string_view kKeptManifestName = u"\\manifest.json";
+// The record of the highest release the folder has installed: no signed record below its version
+// is installed.
+inline constexpr std::u16string_view kKeptReleaseName = u"\\release.json";
 // Locked by the session that runs on the folder, whichever program runs it; never removed.
 inline constexpr std::u16string_view kSessionLockName = u"\\win7_lock";
 

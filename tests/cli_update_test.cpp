@@ -9,11 +9,14 @@
 
 #include "engine/session_thread.h"
 #include "engine/update_session.h"
+#include "engine/messages.h"
 #include "helpers/captured_output.h"
+#include "helpers/signed_release.h"
 #include "helpers/temp_folder.h"
 #include "helpers/test_servers.h"
 #include "platform/files.h"
 #include "shell/folder_check.h"
+#include "support/format.h"
 #include "support/text.h"
 #include "tools/cli/cli_messages.h"
 
@@ -34,6 +37,9 @@ TEST(UpdateCommandThreads, CommandLine) {
       {{"--dir", "a", "--dir", "b"}, 2, false},
       {{"--yes", "--dir"}, 2, false},
       {{"--help", "--yes"}, 2, false},
+      {{"--release-key"}, 2, false},
+      {{"--release-key", ""}, 2, false},
+      {{"--release-key", "a", "--release-key", "b"}, 2, false},
   };
   for (const Case& c : cases) {
     CapturedOutput streams;
@@ -158,6 +164,77 @@ TEST_F(UpdateConsoleThreads, ExitCodesAndWhatIsShown) {
     std::string silent = "http://127.0.0.1:" + std::to_string(servers_.silent) + "/";
     EXPECT_EQ(RunUpdateSessionOnConsole(Params(silent), Always, streams.out(), streams.err()), kExitInterrupted);
     EXPECT_TRUE(board_.cancelRequested.load());
+  }
+  platform::RemoveTree(published);
+}
+
+// --release-key FILE: the key in the file is the one the run requires; a file without a key is a
+// wrong command line, said in words.
+TEST_F(UpdateConsoleThreads, AReleaseKeyFromAFile) {
+  SigningKey signer;
+  ASSERT_TRUE(signer.Generate());
+  const std::string key = ReleaseKeyText(signer.PublicKey());
+  std::u16string keyFile = folder_.Child(u"clave de publicación.txt");
+  const std::string shownName = WideToUtf8(keyFile);
+  struct Case {
+    const char* name;
+    bool exists;
+    std::string keyText;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {"the key and a line feed", true, key + "\n", ""},
+      {"white space around", true, " \t" + key + "\r\n\n", ""},
+      {"one digit short", true, key.substr(1), FormatText(cli_text::kReleaseKeyInvalid, shownName)},
+      {"the private key instead", true, signer.PemText(), FormatText(cli_text::kReleaseKeyInvalid, shownName)},
+      {"an empty file", true, "", FormatText(cli_text::kReleaseKeyInvalid, shownName)},
+      {"no such file", false, "", FormatText(cli_text::kReleaseKeyMissing, shownName)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::DeleteRegularFile(keyFile);
+    if (c.exists) WriteTestFile(keyFile, c.keyText);
+    UpdateOptions options;
+    CapturedOutput streams;
+    EXPECT_EQ(ReadUpdateOptions({"--release-key", shownName}, &options, streams.err()), c.error.empty());
+    EXPECT_EQ(streams.ErrText(), c.error);
+    EXPECT_EQ(options.releaseKey.present, c.error.empty());
+    if (c.error.empty()) {
+      EXPECT_TRUE(options.releaseKey.point == signer.PublicKey().point);
+    } else {
+      // The whole command ends as for any other wrong command line, before any session.
+      CapturedOutput command;
+      EXPECT_EQ(RunUpdateCommand({"--dir", WideToUtf8(folder_.path()), "--release-key", shownName}, {}, command.out(),
+                                 command.err()),
+                kExitUsage);
+      EXPECT_EQ(command.ErrText(), c.error);
+      EXPECT_FALSE(platform::PathExists(folder_.Child(u".launcher")));
+    }
+  }
+
+  // The key is the one the session requires: a release without a record is refused, one signed
+  // with it installs.
+  WriteTestFile(keyFile, key);
+  UpdateOptions options;
+  CapturedOutput read;
+  ASSERT_TRUE(ReadUpdateOptions({"--release-key", shownName, "--dir", WideToUtf8(folder_.path())}, &options, read.err()));
+  std::string release = folder_.Name();
+  std::u16string published = servers_.www + u"\\" + Utf8ToWide(release);
+  const std::string manifest = R"({"version":4,"files":[]})";
+  WriteTestFile(published + u"\\manifest.json", manifest);
+  UpdateSessionParams params = UpdateCommandParams(options);
+  params.board = &board_;
+  params.baseUrl = Nginx(release);
+  {
+    CapturedOutput streams;
+    EXPECT_EQ(RunUpdateSessionOnConsole(params, nullptr, streams.out(), streams.err()), kExitFailed);
+    EXPECT_EQ(streams.ErrText(), WideToUtf8(kErrorReleaseNotSigned) + "\n");
+  }
+  std::string record = ReleaseRecordText(4, manifest);
+  WriteRelease(published, record, SignatureOf(signer, record));
+  {
+    CapturedOutput streams;
+    EXPECT_EQ(RunUpdateSessionOnConsole(params, nullptr, streams.out(), streams.err()), kExitDone);
+    EXPECT_EQ(streams.ErrText(), "");
   }
   platform::RemoveTree(published);
 }

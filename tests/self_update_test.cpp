@@ -8,7 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine/messages.h"
+#include "engine/update_session.h"
 #include "helpers/served_files.h"
+#include "helpers/signed_release.h"
 #include "helpers/temp_folder.h"
 #include "helpers/test_servers.h"
 #include "platform/file_sharing.h"
@@ -81,6 +84,23 @@ class SelfUpdateThreads : public ServerTest {
 
   bool Exists(const char16_t* suffix) { return platform::PathExists(params_.launcherPath + suffix); }
 
+  // The started build writes how it was started into its current folder, the installation: that
+  // record's path, once it is there (empty when it never came).
+  std::u16string AwaitStartRecord() {
+    std::u16string recorded = install_.Child(u"command-line.txt");
+    for (int i = 0; i < 300 && !platform::PathExists(recorded); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return platform::PathExists(recorded) ? recorded : std::u16string();
+  }
+  // Lets the started build end, which on Windows is when its file can be deleted; a running
+  // program's file cannot be.
+  void LetTheStartedBuildEnd() {
+    for (int i = 0; i < 100 && !platform::DeleteRegularFile(params_.launcherPath); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
   StatusBoard board_;
   UpdateSessionParams params_;
   TempFolder install_;
@@ -148,19 +168,81 @@ TEST_F(SelfUpdateThreads, NewBuildIsSwappedInAndStarted) {
   EXPECT_TRUE(Logged("autoactualizacion: v3"));
   EXPECT_EQ(GetPhase(board_), UpdatePhase::UpdatingLauncher);
 
-  // The new process writes how it was started into its current folder, the installation.
-  std::u16string recorded = install_.Child(u"command-line.txt");
-  for (int i = 0; i < 300 && !platform::PathExists(recorded); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(platform::PathExists(recorded)) << "the new launcher did not start";
+  std::u16string recorded = AwaitStartRecord();
+  ASSERT_FALSE(recorded.empty()) << "the new launcher did not start";
   std::string lines = ReadTestFile(recorded);
   std::string first = lines.substr(0, lines.find('\n'));
   EXPECT_EQ(Normalized(first), Normalized(WideToUtf8(params_.launcherPath)));
   EXPECT_EQ(lines.substr(first.size()), "\n--after-update\n");
-  // Let the new process end before the folder is removed; a running program cannot be deleted.
-  for (int i = 0; i < 100 && !platform::DeleteRegularFile(params_.launcherPath); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Let the new process end before the folder is removed.
+  LetTheStartedBuildEnd();
+}
+
+// With a release record on the server the launcher's update comes from the record's "launcher"
+// member, and with a key only from a record signed by it; "launcher/legacy.json", which here
+// announces another build, is never read. Whole sessions, so that the record is read as a session
+// reads it.
+TEST_F(SelfUpdateThreads, TheReleaseRecordNamesTheLauncher) {
+  std::string child = ReadTestFile(UnixPathToLocal(CORVANE_TEST_CHILD));
+  ASSERT_FALSE(child.empty()) << CORVANE_TEST_CHILD;
+  const std::string decoy = "a build that only launcher/legacy.json announces";
+  SigningKey signer;
+  ASSERT_TRUE(signer.Generate());
+  LauncherRecord named;
+  named.version = 3;
+  named.sha256 = DigestOf(child);
+  named.size = (int64_t)child.size();
+  named.file = kFileName;
+  const std::string manifest = "{\"version\": 3, \"files\": []}";
+  const std::string notSigned = WideToUtf8(kErrorReleaseNotSigned);
+  struct Case {
+    const char* name;
+    bool launcherInRecord;
+    Signing signing;
+    UpdatePhase phase;
+    std::string error;
+    bool replaced;  // by the record's build
+  } cases[] = {
+      {"signed record without a launcher", false, Signing::Good, UpdatePhase::UpToDate, "", false},
+      {"unsigned record", true, Signing::None, UpdatePhase::Failed, notSigned, false},
+      {"signature of other bytes", true, Signing::OtherBytes, UpdatePhase::Failed, notSigned, false},
+      {"signed record naming a newer launcher", true, Signing::Good, UpdatePhase::Restarting, "", true},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string site = "selfupdate-record-" + install_.Name() + "-" + std::to_string(row++);
+    std::u16string folder = servers_.www + u"\\" + Utf8ToWide(site);
+    ServeFile(servers_.www, site, "launcher/legacy.json",
+              Record("3", DigestOf(decoy), std::to_string(decoy.size()), "Decoy.exe"));
+    ServeGzip(servers_.www, site, "launcher/Decoy.exe", decoy);
+    ServeGzip(servers_.www, site, std::string("launcher/") + kFileName, child);
+    ServeFile(servers_.www, site, "manifest.json", manifest);
+    std::string record = ReleaseRecordText(3, manifest, c.launcherInRecord ? &named : nullptr);
+    WriteSignedRelease(folder, record, signer, c.signing);
+
+    WriteTestFile(params_.launcherPath, kOldLauncher);
+    platform::DeleteRegularFile(params_.launcherPath + kOldLauncherSuffix);
+    UpdateSessionParams params = params_;
+    params.baseUrl = SiteUrlText(true, servers_.https, site);
+    params.releaseKey = signer.PublicKey();
+    ResetBoard(board_);
+    AccessLog requests;
+    RunUpdateSession(params);
+    EXPECT_EQ(GetPhase(board_), c.phase) << WideToUtf8(GetError(board_));
+    EXPECT_EQ(WideToUtf8(GetError(board_)), c.error);
+    EXPECT_FALSE(requests.Requested(site, "launcher/legacy.json", false));
+    EXPECT_FALSE(Exists(u".new"));
+    if (!c.replaced) {
+      EXPECT_EQ(ReadTestFile(params_.launcherPath), kOldLauncher);
+      EXPECT_FALSE(Logged("autoactualizacion: v3"));
+    } else {
+      EXPECT_TRUE(ReadTestFile(params_.launcherPath) == child);
+      EXPECT_TRUE(Logged("autoactualizacion: v3"));
+      EXPECT_FALSE(AwaitStartRecord().empty()) << "the new launcher did not start";
+      LetTheStartedBuildEnd();
+    }
+    platform::RemoveTree(folder);
   }
 }
 

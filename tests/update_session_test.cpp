@@ -192,6 +192,7 @@ TEST_F(UpdateSessionThreadsSha256, EmptyFolderIsBroughtUpToDateAndASecondRunDoes
   std::string log = Log();
   std::vector<std::string> lines = {
       "Launcher Win7 v2 carpeta=" + U8(Install()) + " url=" + NginxUrl() + "\r\n",
+      U8(kLogNoReleaseRecord) + "\r\n",
       "manifest v7, " + n + " archivos\r\n",
       "verificado: faltan " + n + " archivos (0 MB comprimidos), borrados 0\r\n",
       "listo: parche v7, bajados " + n + ", borrados 0\r\n",

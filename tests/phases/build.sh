@@ -24,7 +24,7 @@ configure "$build/linux" -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVAN
 build_dir "$build/linux"
 step "build: windows 32-bit (shipped)"
 configure "$build/win32" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" "${ci[@]}" -DCORVANE_DEPS_PREFIX="$deps/install/win32" \
-  -DCORVANE_TEST_AUTHORITY_DER="$test_authority"
+  -DCORVANE_TEST_AUTHORITY_DER="$test_authority" -DCORVANE_TEST_RELEASE_KEY_FILE="$test_release_key"
 build_dir "$build/win32"
 if [ -n "$twin" ]; then
   step "build: windows 64-bit (twin under 64-bit Wine)"

@@ -9,6 +9,8 @@ twin=${CORVANE_WIN64_TWIN:-}
 launcher_exe=$build/win32/win32ui/corvane-launcher.exe
 # The test authority the servers' start makes; only the test launchers, built after it, carry it.
 test_authority=${CORVANE_TEST_SERVERS_DIR:-$build/test-servers}/certs/ca.der
+# The release key's public half the servers' start makes beside it; only the test launchers carry it.
+test_release_key=${CORVANE_TEST_SERVERS_DIR:-$build/test-servers}/certs/release.pub
 started=$SECONDS
 mkdir -p "$logs"
 

@@ -3,7 +3,8 @@
 # Every case at 96 DPI, the pictures again at 120 and 144 DPI (Wine's own setting, read when its
 # server starts, so the server is ended around each run), and with Mesa reporting OpenGL 3.1,
 # which only the Unix environment Wine starts with can ask for. The self-update case needs
-# launchers numbered 2 and 3 that trust the servers' test authority, made when the servers started.
+# launchers numbered 2 and 3 that trust the servers' test authority and require their release
+# key, both made when the servers started.
 
 step "build: test launchers 2 and 3 (trust the test servers' authority)"
 build_dir "$build/win32" corvane-launcher-test2
@@ -19,6 +20,20 @@ authority_only_in_test_launchers() {
 }
 step "the shipped launcher does not trust the test authority"
 tally check authority_only_in_test_launchers
+
+# The key is carried as its 65 bytes; the shipped launcher carries none (an empty build setting).
+release_key_only_in_test_launchers() {
+  local key
+  key=$(tr -d ' \n' < "$test_release_key")
+  [ ${#key} -eq 130 ] || { echo "$test_release_key holds no release key"; return 1; }
+  if od -An -v -tx1 "$launcher_exe" | tr -d ' \n' | grep -qF "$key"; then
+    echo "$launcher_exe carries the tests' release key"; return 1
+  elif ! od -An -v -tx1 "$build/win32/tests/win32/corvane-launcher-test2.exe" | tr -d ' \n' | grep -qF "$key"; then
+    echo "the test launcher does not carry the tests' release key: the check above proves nothing"; return 1
+  fi
+}
+step "the shipped launcher does not require the tests' release key"
+tally check release_key_only_in_test_launchers
 
 # The cases that photograph verifying, up to date, failed and downloading.
 launcher_pictures='LauncherTest.AGameCopied*:LauncherTest.FirstStart*:LauncherTest.AFailed*:LauncherTest.Closing*'

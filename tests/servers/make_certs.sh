@@ -2,7 +2,9 @@
 # Makes the certificates the TLS tests need, in the folder given: a test authority the tests
 # trust (ca.pem, ca.der), and server certificates signed by it for "localhost" (valid), for
 # "localhost" but expired, and for another name; plus a second authority the tests never trust,
-# with an expired "localhost" certificate of its own.
+# with an expired "localhost" certificate of its own. Beside them a release key pair: release.key,
+# the private key (PEM, readable by its owner only) the tests sign their release records with, and
+# release.pub, its public half as the 130 hex digits the test launchers are built with.
 set -euo pipefail
 dir=$1
 mkdir -p "$dir"
@@ -50,3 +52,12 @@ server ca localhost localhost "$now" "$later"
 server ca expired localhost 20200101000000Z 20210101000000Z
 server ca othername other.corvane.test "$now" "$later"
 server rogue untrusted localhost 20200101000000Z 20210101000000Z
+
+# Made under a mask, so the private key is never readable by others, not even for a moment.
+(umask 077 && openssl ecparam -name prime256v1 -genkey -noout -out release.key 2> /dev/null)
+chmod 600 release.key
+# The uncompressed point is the last 65 bytes of the public key's DER form.
+openssl ec -in release.key -pubout -conv_form uncompressed -outform DER 2> /dev/null |
+  tail -c 65 | od -An -v -tx1 | tr -d ' \n' > release.pub
+[ "$(wc -c < release.pub)" -eq 130 ] || { echo "make_certs.sh: release.pub is not 130 hex digits" >&2; exit 1; }
+echo >> release.pub

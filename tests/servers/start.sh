@@ -8,7 +8,8 @@
 #   fault_server.py: scripted answers no real server gives on request, and a port that accepts
 #          connections and never answers; over TLS too, and TLS servers that drip their handshake
 #          or the records of their answers.
-# The ports and the test authority's path reach the tests through CORVANE_TEST_* variables, which
+# Every request to nginx is logged in logs/access.log. The ports, the test authority's path, the
+# release key's and the access log's reach the tests through CORVANE_TEST_* variables, which
 # Wine passes on to the Windows test programs. A test that needs the servers fails when they are
 # not described; without nginx, openssl or python3 (outside CI) those tests are skipped with the
 # reason, and in CI a missing server is an error.
@@ -54,6 +55,8 @@ _start_test_servers() {
 root $d/www;
 # The server's number for the connection: equal numbers mean a reused connection.
 location = /conn { return 200 "\$connection"; }
+# What each request asked for, so a test can tell which documents a session fetched.
+access_log $d/logs/access.log;
 CONF
   local site="include $d/locations.conf;"
   {
@@ -96,6 +99,10 @@ CONF
   export CORVANE_TEST_DRIP_RECORD_PORT=${fault[4]}
   export CORVANE_TEST_CA_DER=$c/ca.der
   export CORVANE_TEST_WWW=$d/www
+  export CORVANE_TEST_ACCESS_LOG=$d/logs/access.log
+  # The release key pair of make_certs.sh: the tests sign with the private key, and the test
+  # launchers are built with the public one.
+  export CORVANE_TEST_RELEASE_KEY=$c/release.key
 }
 
 _start_test_servers

@@ -36,7 +36,9 @@
 // file, and the launcher it started (its command line, read from its process parameters, holds
 // "--after-update"; a player's start does not) waits for the lock, leaves no ".old" or ".new"
 // file, installs the game in a session whose log opens with "Launcher Win7 v3" and paints another
-// version line than launcher 2 does.
+// version line than launcher 2 does. The test launchers require the test servers' release key, so
+// the release carries a record signed with it; with no signature, or one of other bytes, launcher
+// 2 replaces nothing, installs nothing and offers "REINTENTAR", its log naming the refusal.
 //
 // Under emulation the window repaints late, so a phase's picture is taken again until its detail
 // line shows, as long as the phase lasts. The pictures are left in
@@ -56,6 +58,7 @@
 #include <vector>
 
 #include "engine/messages.h"
+#include "helpers/signed_release.h"
 #include "helpers/temp_folder.h"
 #include "helpers/test_servers.h"
 #include "options/messages.h"
@@ -72,6 +75,7 @@
 #include "shell/startup.h"
 #include "shell/window_layout.h"
 #include "support/format.h"
+#include "support/json.h"
 #include "support/launcher_version.h"
 #include "support/text.h"
 #include "support/work_folder.h"
@@ -279,6 +283,18 @@ class LauncherTest : public ServerTest {
     options.launcherVersion = launcherVersion;
     PublishReport report;
     ASSERT_TRUE(PublishRelease(options, nullptr, &report)) << report.error;
+  }
+  // The release record of what Publish wrote (its manifest and its launcher), signed as asked with the test servers' release key, which the test launchers require.
+  void WriteReleaseRecord(Signing how) {
+    SigningKey key;
+    ASSERT_TRUE(ReadTestServersReleaseKey(&key)) << "CORVANE_TEST_RELEASE_KEY names no key: start the servers";
+    JsonValue legacy;
+    std::string legacyText = ReadTestFile(published_ + u"\\launcher\\legacy.json");
+    ASSERT_TRUE(ParseDocument(legacyText.data(), legacyText.size(), &legacy));
+    LauncherRecord launcher;
+    ReadLauncherRecord(legacy, &launcher);
+    std::string record = ReleaseRecordText(7, ReadTestFile(published_ + u"\\manifest.json"), &launcher);
+    WriteSignedRelease(published_, record, key, how);
   }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(servers_.http) + "/" + release_ + "/"; }
   // nginx over TLS, with a certificate for "localhost" from the test authority.
@@ -727,6 +743,7 @@ TEST_F(LauncherTest, AnOlderLauncherReplacesItselfWithThePublishedOne) {
   ASSERT_FALSE(newer.empty());
   ASSERT_NE(older, newer);
   Publish(0, UnixPathToLocal(CORVANE_TEST_LAUNCHER_V3), 3);
+  WriteReleaseRecord(Signing::Good);
   std::u16string install = Folder(u"Nueva version");
   platform::CreateFolder(install);
   std::u16string launcher = install + u"\\corvane-launcher.exe";
@@ -777,6 +794,42 @@ TEST_F(LauncherTest, AnOlderLauncherReplacesItselfWithThePublishedOne) {
     for (int x = line.left; x < line.right; ++x) differing += shot.At(x, y) != before.At(x, y);
   }
   EXPECT_GT(differing, 0);
+}
+
+// The test launchers require the tests' release key: a release whose record is not signed by it
+// offers no update and installs nothing, and the window says why.
+TEST_F(LauncherTest, AnOlderLauncherRefusesAReleaseWithoutAValidSignature) {
+  std::string older = ReadTestFile(UnixPathToLocal(CORVANE_TEST_LAUNCHER_V2));
+  ASSERT_FALSE(older.empty()) << "the targets corvane-launcher-test2 and corvane-launcher-test3 were not built";
+  Publish(0, UnixPathToLocal(CORVANE_TEST_LAUNCHER_V3), 3);
+  struct Case {
+    const char* name;
+    const char16_t* folder;
+    Signing signing;
+  } cases[] = {
+      {"unsigned record", u"Sin firma", Signing::None},
+      {"signature of other bytes", u"Firma ajena", Signing::OtherBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteReleaseRecord(c.signing);
+    std::u16string install = Folder(c.folder);
+    platform::CreateFolder(install);
+    std::u16string launcher = install + u"\\corvane-launcher.exe";
+    WriteTestFile(launcher, older);
+    Start(launcher, HttpsUrl());
+    driver::Window window = driver::WaitForWindowOfClass(kClass, kWaitMs);
+    ASSERT_NE(window, 0u);
+    driver::Window play = driver::Control(window, kIdPlay);
+    ASSERT_TRUE(WaitForButton(play, kButtonRetry, true, kSessionMs)) << U8(driver::Text(play));
+    EXPECT_EQ(ReadTestFile(launcher), older);
+    EXPECT_FALSE(platform::PathExists(launcher + kNewLauncherSuffix));
+    EXPECT_FALSE(platform::PathExists(install + u"\\Data\\dos.bin"));
+    std::string log = ReadTestFile(WorkFilePath(install, kLogFileName));
+    EXPECT_NE(log.find("ERROR: " + U8(kErrorReleaseNotSigned) + "\r\n"), std::string::npos) << log;
+    driver::PostClose(window);
+    ASSERT_TRUE(driver::WaitUntilGone(window, kWaitMs));
+  }
 }
 
 }  // namespace

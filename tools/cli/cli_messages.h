@@ -7,19 +7,29 @@ namespace cli_text {
 inline constexpr char kUsage[] =
     "uso: corvane COMANDO [OPCIONES]\n"
     "\n"
-    "  update [--dir CARPETA] [--yes]           pone al día la instalación (por omisión la carpeta\n"
+    "  update [--dir CARPETA] [--yes] [--release-key ARCHIVO]\n"
+    "                                           pone al día la instalación (por omisión la carpeta\n"
     "                                           actual) desde el servidor de actualizaciones;\n"
     "                                           CORVANE_UPDATE_URL elige otro servidor. Si la\n"
     "                                           carpeta tiene otras cosas y no tiene el juego,\n"
     "                                           pregunta antes (sin terminal, no descarga salvo\n"
-    "                                           con --yes)\n"
+    "                                           con --yes). --release-key ARCHIVO exige que la\n"
+    "                                           actualización esté firmada con esa clave (130\n"
+    "                                           dígitos hexadecimales) en lugar de la del programa\n"
     "  check --manifest ARCHIVO --folder CARPETA  compara una instalación con una lista de archivos\n"
     "                                           y dice qué habría que descargar, sin cambiar nada\n"
     "  --help                                   muestra esta ayuda\n"
     "  --version                                muestra la versión\n";
 
 // corvane update.
-inline constexpr char kUpdateUsage[] = "uso: corvane update [--dir CARPETA] [--yes]\n";
+inline constexpr char kUpdateUsage[] = "uso: corvane update [--dir CARPETA] [--yes] [--release-key ARCHIVO]\n";
+// The key file as given, then the system's reason.
+inline constexpr char kReleaseKeyUnreadable[] = "No se pudo leer la clave de publicación %s: %s\n";
+// The key file as given.
+inline constexpr char kReleaseKeyMissing[] = "No existe el archivo de la clave de publicación: %s\n";
+inline constexpr char kReleaseKeyInvalid[] =
+    "%s no tiene una clave de publicación: hacen falta los 130 dígitos hexadecimales que imprime "
+    "corvane-publish --new-key.\n";
 inline constexpr char kNotFinished[] = "La actualización terminó sin completarse.\n";
 // The progress line on a terminal: the bar's end and the share done in whole percent.
 inline constexpr char kBarPercent[] = "] %3d%% ";

@@ -8,6 +8,7 @@
 #include "platform/folders.h"
 #include "platform/interrupt.h"
 #include "shell/folder_check.h"
+#include "support/read_small_file.h"
 #include "support/format.h"
 #include "support/text.h"
 #include "tools/cli/cli_messages.h"
@@ -80,33 +81,61 @@ bool MayUpdateFolder(const std::u16string& folder, bool yes, ConsoleInput input,
   return false;
 }
 
-int RunUpdateCommand(const std::vector<std::string>& arguments, ConsoleInput input, FILE* out, FILE* err) {
-  if (arguments.size() == 1 && arguments[0] == "--help") {
-    fputs(cli_text::kUpdateUsage, out);
-    return kExitDone;
-  }
-  std::string folder = ".";
+bool ReadUpdateOptions(const std::vector<std::string>& arguments, UpdateOptions* options, FILE* err) {
   bool haveFolder = false;
-  bool yes = false;
   bool understood = true;
+  std::string keyFile;
   for (size_t i = 0; i < arguments.size() && understood; ++i) {
-    if (arguments[i] == "--yes" && !yes) {
-      yes = true;
-    } else if (arguments[i] == "--dir" && !haveFolder && i + 1 < arguments.size() && !arguments[i + 1].empty()) {
-      folder = arguments[++i];
+    bool valueFollows = i + 1 < arguments.size() && !arguments[i + 1].empty();
+    if (arguments[i] == "--yes" && !options->yes) {
+      options->yes = true;
+    } else if (arguments[i] == "--dir" && !haveFolder && valueFollows) {
+      options->folder = arguments[++i];
       haveFolder = true;
+    } else if (arguments[i] == "--release-key" && keyFile.empty() && valueFollows) {
+      keyFile = arguments[++i];
     } else {
       understood = false;
     }
   }
   if (!understood) {
     fputs(cli_text::kUpdateUsage, err);
-    return kExitUsage;
+    return false;
   }
-  std::u16string installDir = platform::AbsolutePath(Utf8ToWide(folder));
-  if (!MayUpdateFolder(installDir, yes, input, err)) return kExitFailed;
+  if (keyFile.empty()) return true;
+  std::string text, error;
+  int read = ReadSmallFile(platform::AbsolutePath(Utf8ToWide(keyFile)), &text, &error);
+  if (read == 0) {
+    fputs(FormatText(cli_text::kReleaseKeyMissing, keyFile).c_str(), err);
+    return false;
+  }
+  if (read < 0) {
+    fputs(FormatText(cli_text::kReleaseKeyUnreadable, keyFile, error).c_str(), err);
+    return false;
+  }
+  if (!ParseReleaseKeyText(text, &options->releaseKey)) {
+    fputs(FormatText(cli_text::kReleaseKeyInvalid, keyFile).c_str(), err);
+    return false;
+  }
+  return true;
+}
+
+UpdateSessionParams UpdateCommandParams(const UpdateOptions& options) {
   // No launcher path: this program never replaces itself with the published launcher.
-  UpdateSessionParams params = DefaultSessionParams(installDir, u"");
+  UpdateSessionParams params = DefaultSessionParams(platform::AbsolutePath(Utf8ToWide(options.folder)), u"");
+  if (options.releaseKey.present) params.releaseKey = options.releaseKey;
+  return params;
+}
+
+int RunUpdateCommand(const std::vector<std::string>& arguments, ConsoleInput input, FILE* out, FILE* err) {
+  if (arguments.size() == 1 && arguments[0] == "--help") {
+    fputs(cli_text::kUpdateUsage, out);
+    return kExitDone;
+  }
+  UpdateOptions options;
+  if (!ReadUpdateOptions(arguments, &options, err)) return kExitUsage;
+  UpdateSessionParams params = UpdateCommandParams(options);
+  if (!MayUpdateFolder(params.installDir, options.yes, input, err)) return kExitFailed;
   platform::WatchInterrupts();
   return RunUpdateSessionOnConsole(params, platform::InterruptRequested, out, err);
 }

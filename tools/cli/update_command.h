@@ -2,7 +2,7 @@
 // launcher's window does, and shows the session's progress on the console. It never updates
 // itself: the launcher record on the server describes the window launcher, not this program.
 //
-//   corvane update [--dir FOLDER] [--yes]             the current folder by default
+//   corvane update [--dir FOLDER] [--yes] [--release-key FILE]   the current folder by default
 //   CORVANE_UPDATE_URL=http://127.0.0.1:8080/launcher/ corvane update --dir ~/QELD
 //
 // The board is shown every 150 ms: on a terminal one progress-bar line rewritten in place,
@@ -14,12 +14,15 @@
 // mean it. Exit code 0 when up to date, 1 when the session failed (the reason on standard error)
 // or the folder was refused before anything was written, 2 for a wrong command line, 130 after
 // Ctrl+C or SIGTERM (Ctrl+C or Ctrl+Break on Windows), which asks the session to stop and waits at
-// most 4 s for it.
+// most 4 s for it. --release-key FILE takes the release key for this run from a file holding its
+// 130 hex digits (white space around them ignored) instead of the build's (engine/release_step.h):
+// a file that holds no key is a wrong command line.
 #pragma once
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "net/release_key.h"
 #include "records/session_params.h"
 #include "tools/common/exit_codes.h"
 
@@ -30,6 +33,21 @@ struct ConsoleInput {
   FILE* in = nullptr;
   bool terminal = false;
 };
+
+// What the command line says.
+struct UpdateOptions {
+  std::string folder = ".";
+  bool yes = false;
+  ReleaseKey releaseKey;  // present only with --release-key
+};
+
+// False, after saying why on err (the usage, or what is wrong with the key file), for a command line
+// that makes no sense; the command then ends with kExitUsage.
+bool ReadUpdateOptions(const std::vector<std::string>& arguments, UpdateOptions* options, FILE* err);
+
+// The session the options ask for: DefaultSessionParams for the folder, with the key of
+// --release-key when it was given.
+UpdateSessionParams UpdateCommandParams(const UpdateOptions& options);
 
 // The folder is the current one unless --dir names another; the base URL comes from
 // CORVANE_UPDATE_URL or the build's default. A folder the window would ask about (the game not

@@ -1,0 +1,278 @@
+// Whole update sessions against releases that carry a release record, served by the test nginx:
+// the record and its signature against the key in force, the manifest the record names (kept in
+// ".launcher" or fetched), the rollback floor, and which documents the session asked the server
+// for (nginx's access log). Each row starts from its own folder and its own site on the server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/messages.h"
+#include "engine/release_step.h"
+#include "engine/update_session.h"
+#include "helpers/game_bytes.h"
+#include "helpers/served_files.h"
+#include "helpers/signed_release.h"
+#include "helpers/temp_folder.h"
+#include "helpers/test_servers.h"
+#include "platform/files.h"
+#include "support/format.h"
+#include "support/log.h"
+#include "support/paths.h"
+#include "support/text.h"
+#include "support/work_folder.h"
+
+namespace {
+
+std::string U8(std::u16string_view text) { return WideToUtf8(text); }
+
+// A file an earlier release had and every release here retires.
+constexpr char kRetired[] = "Data/viejo.bin";
+
+// A small release: two files whose bytes depend on the version, and the manifest that lists them.
+struct Release {
+  int32_t version = 0;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string manifest;
+};
+
+Release MakeRelease(int32_t version) {
+  Release release;
+  release.version = version;
+  release.files = {{"Main.exe", GameBytes(5000, version)}, {"Data/mapa.map", GameBytes(20000, 100 + version)}};
+  return release;
+}
+
+class ReleaseSessionThreads : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(AccessLog().usable()) << "CORVANE_TEST_ACCESS_LOG is not set: start the servers with start.sh";
+    ASSERT_TRUE(signer_.Generate());
+    ASSERT_TRUE(otherSigner_.Generate());
+  }
+  void TearDown() override {
+    for (const std::string& site : sites_) platform::RemoveTree(servers_.www + u"\\" + Utf8ToWide(site));
+  }
+
+  std::string NewSite() {
+    sites_.push_back(temp_.Name() + "-" + std::to_string(sites_.size()));
+    return sites_.back();
+  }
+  std::u16string SiteFolder(const std::string& site) const { return servers_.www + u"\\" + Utf8ToWide(site); }
+  std::string Url(const std::string& site) const {
+    return "http://127.0.0.1:" + std::to_string(servers_.http) + "/" + site + "/";
+  }
+
+  // The release's gzips and its manifest on the site; the manifest is kept in release->manifest.
+  void Serve(const std::string& site, Release* release) {
+    std::string files;
+    for (const auto& [path, bytes] : release->files) {
+      uint64_t csize = ServeGzip(servers_.www, site, "files/" + path, bytes);
+      files += std::string(files.empty() ? "" : ",\n") + "{\"path\":\"" + path + "\",\"sha256\":\"" + DigestOf(bytes) +
+               "\",\"size\":" + std::to_string(bytes.size()) + ",\"csize\":" + std::to_string(csize) + "}";
+    }
+    release->manifest = "{\"version\":" + std::to_string(release->version) + ",\"files\":[\n" + files +
+                        "],\n\"delete\":[\"" + kRetired + "\"]}\n";
+    ServeFile(servers_.www, site, "manifest.json", release->manifest);
+  }
+
+  void Run(const std::u16string& install, const std::string& site, bool withKey) {
+    UpdateSessionParams params;
+    params.board = &board_;
+    params.installDir = install;
+    params.baseUrl = Url(site);
+    params.anchors = anchors_;
+    params.readTimeoutMs = 10000;
+    if (withKey) params.releaseKey = signer_.PublicKey();
+    platform::CreateFolder(install);
+    ResetBoard(board_);
+    RunUpdateSession(params);
+  }
+
+  // Every file of the release is in the folder with its bytes; none of them is.
+  static bool Holds(const std::u16string& install, const Release& release) {
+    for (const auto& [path, bytes] : release.files) {
+      std::u16string local;
+      if (!ManifestPathToLocal(install, path, &local) || !platform::PathExists(local) || ReadTestFile(local) != bytes) {
+        return false;
+      }
+    }
+    return true;
+  }
+  static bool HoldsNone(const std::u16string& install, const Release& release) {
+    for (const auto& [path, bytes] : release.files) {
+      std::u16string local;
+      if (ManifestPathToLocal(install, path, &local) && platform::PathExists(local)) return false;
+    }
+    return true;
+  }
+
+  SigningKey signer_;
+  SigningKey otherSigner_;
+  StatusBoard board_;
+  TempFolder temp_;
+  std::vector<std::string> sites_;
+};
+
+// What the server offers next to the release's files.
+enum class Served {
+  NoRecord,
+  Signed,              // a record and its signature by the session's key
+  Unsigned,            // a record and no signature
+  SignedByOtherKey,
+  SignatureOfOtherBytes,  // by the right key, of the record with a space added
+  TruncatedSignature,
+  UnreadableRecord,    // signed, but of a format this launcher does not know
+};
+
+// What the folder holds before the session.
+enum class Before {
+  Nothing,
+  Release9,             // a signed release 9, installed by a session with the key
+  Release9KeptDamaged,  // the same, then one byte of the kept manifest changed on the disk
+};
+
+TEST_F(ReleaseSessionThreads, ServerStates) {
+  const std::string notSigned = U8(kErrorReleaseNotSigned);
+  const std::string damaged = U8(kErrorManifestDamaged);
+  struct Row {
+    const char* name;
+    bool key;
+    Before before;
+    Served served;
+    int32_t version;       // the served release's
+    bool manifestMatches;  // the served manifest.json is the one the record names
+    std::string error;     // empty: the session ends up to date
+    std::u16string_view logged;  // a line the log must hold
+    bool manifestRequested;
+  } rows[] = {
+      {"no record and no key: the session as it always was", false, Before::Nothing, Served::NoRecord, 9, true, "",
+       kLogNoReleaseRecord, true},
+      {"no record with a key", true, Before::Nothing, Served::NoRecord, 9, true, notSigned, kLogRefusedNoRecord, false},
+      {"signed record, no kept manifest", true, Before::Nothing, Served::Signed, 9, true, "", kLogManifestFromServer,
+       true},
+      {"signed record naming the kept manifest", true, Before::Release9, Served::Signed, 9, true, "", kLogManifestKept,
+       false},
+      {"signed record of the next release", true, Before::Release9, Served::Signed, 10, true, "",
+       kLogManifestFromServer, true},
+      {"manifest that is not the record's", true, Before::Nothing, Served::Signed, 9, false, damaged,
+       u"rechazado: manifest.json (", true},
+      {"manifest that is not the record's, no key", false, Before::Nothing, Served::Unsigned, 9, false, damaged,
+       u"rechazado: manifest.json (", true},
+      {"unsigned record without a key", false, Before::Nothing, Served::Unsigned, 9, true, "", kLogManifestFromServer,
+       true},
+      {"record signed with another key", true, Before::Nothing, Served::SignedByOtherKey, 9, true, notSigned,
+       kLogRefusedBadSignature, false},
+      {"signature of other bytes", true, Before::Nothing, Served::SignatureOfOtherBytes, 9, true, notSigned,
+       kLogRefusedBadSignature, false},
+      {"truncated signature", true, Before::Nothing, Served::TruncatedSignature, 9, true, notSigned,
+       kLogRefusedBadSignature, false},
+      {"no signature with a key", true, Before::Nothing, Served::Unsigned, 9, true, notSigned, kLogRefusedNoSignature,
+       false},
+      {"record older than the installed release", true, Before::Release9, Served::Signed, 8, true,
+       U8(FormatText(kErrorReleaseRollback, 8, 9)), u"ERROR: El servidor ofrece una versión", false},
+      {"kept manifest damaged on the disk", true, Before::Release9KeptDamaged, Served::Signed, 9, true, "",
+       kLogKeptManifestStale, true},
+      {"record of another format", true, Before::Nothing, Served::UnreadableRecord, 9, true,
+       U8(kErrorReleaseDamaged), kLogRefusedRecordDamaged, false},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string site = NewSite();
+    std::u16string install = temp_.Child(u"install" + Utf8ToWide(std::to_string(index++)));
+    std::u16string keptManifest = WorkFilePath(install, kKeptManifestName);
+    std::u16string keptRecord = WorkFilePath(install, kKeptReleaseName);
+
+    Release previous = MakeRelease(9);
+    if (row.before != Before::Nothing) {
+      AccessLog log;
+      Serve(site, &previous);
+      std::string record = ReleaseRecordText(9, previous.manifest);
+      WriteRelease(SiteFolder(site), record, SignatureOf(signer_, record));
+      Run(install, site, true);
+      ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << U8(GetError(board_));
+      ASSERT_TRUE(Holds(install, previous));
+      EXPECT_EQ(ReadTestFile(keptManifest), previous.manifest);
+      EXPECT_EQ(ReadTestFile(keptRecord), record);
+      // Its request is logged before the row's session starts counting.
+      ASSERT_TRUE(log.Requested(site, "manifest.json", true));
+      if (row.before == Before::Release9KeptDamaged) {
+        std::string kept = previous.manifest;
+        kept[kept.find("\"size\":") + 7] ^= 1;  // same size, another digit
+        WriteTestFile(keptManifest, kept);
+      }
+    }
+    WriteTestFile(install + u"\\Data\\viejo.bin", "retired");
+
+    Release served = MakeRelease(row.version);
+    Serve(site, &served);
+    std::string record = ReleaseRecordText(row.version, served.manifest);
+    if (!row.manifestMatches) ServeFile(servers_.www, site, "manifest.json", served.manifest + " ");
+    switch (row.served) {
+      case Served::NoRecord:
+        break;
+      case Served::Signed:
+        WriteSignedRelease(SiteFolder(site), record, signer_, Signing::Good);
+        break;
+      case Served::Unsigned:
+        WriteSignedRelease(SiteFolder(site), record, signer_, Signing::None);
+        break;
+      case Served::SignedByOtherKey:
+        WriteSignedRelease(SiteFolder(site), record, otherSigner_, Signing::Good);
+        break;
+      case Served::SignatureOfOtherBytes:
+        WriteSignedRelease(SiteFolder(site), record, signer_, Signing::OtherBytes);
+        break;
+      case Served::TruncatedSignature: {
+        std::string signature = SignatureOf(signer_, record);
+        WriteRelease(SiteFolder(site), record, signature.substr(0, signature.size() - 1));
+        break;
+      }
+      case Served::UnreadableRecord: {
+        std::string other = record;
+        other.replace(other.find("\"format\": 1"), 11, "\"format\": 2");
+        WriteRelease(SiteFolder(site), other, SignatureOf(signer_, other));
+        break;
+      }
+    }
+
+    AccessLog log;
+    Run(install, site, row.key);
+    std::string sessionLog = ReadTestFile(WorkFilePath(install, kLogFileName));
+    EXPECT_NE(sessionLog.find(U8(row.logged)), std::string::npos) << sessionLog;
+    bool succeeded = row.error.empty();
+    if (succeeded) {
+      EXPECT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << U8(GetError(board_));
+      EXPECT_TRUE(Holds(install, served));
+    } else {
+      EXPECT_EQ(board_.phase.load(), UpdatePhase::Failed);
+      EXPECT_EQ(U8(GetError(board_)), row.error);
+      EXPECT_NE(sessionLog.find("ERROR: " + row.error + "\r\n"), std::string::npos) << sessionLog;
+      // Nothing of the refused release is installed: the folder holds what it held.
+      if (row.before == Before::Nothing) {
+        EXPECT_TRUE(HoldsNone(install, served));
+      } else {
+        EXPECT_TRUE(Holds(install, previous));
+      }
+    }
+    // Nothing is deleted by a refused release.
+    EXPECT_EQ(platform::PathExists(install + u"\\Data\\viejo.bin"), !succeeded);
+    EXPECT_EQ(log.Requested(site, "manifest.json", row.manifestRequested), row.manifestRequested);
+    // A signature is only asked for when a key could check it.
+    bool signatureAsked = row.key && row.served != Served::NoRecord;
+    EXPECT_EQ(log.Requested(site, "release.json.sig", signatureAsked), signatureAsked);
+    if (succeeded && row.served != Served::NoRecord) {
+      // What the session keeps for the next one: the record's manifest and the highest record.
+      EXPECT_EQ(ReadTestFile(keptManifest), served.manifest);
+      EXPECT_EQ(ReadTestFile(keptRecord), record);
+    }
+    if (row.before != Before::Nothing && !succeeded) {
+      EXPECT_EQ(ReadTestFile(keptRecord), ReleaseRecordText(9, previous.manifest));
+    }
+  }
+}
+
+}  // namespace
