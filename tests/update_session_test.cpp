@@ -192,7 +192,8 @@ TEST_F(UpdateSessionThreadsSha256, EmptyFolderIsBroughtUpToDateAndASecondRunDoes
   std::string log = Log();
   std::vector<std::string> lines = {
       "Launcher Win7 v2 carpeta=" + U8(Install()) + " url=" + NginxUrl() + "\r\n",
-      U8(kLogNoReleaseRecord) + "\r\n",
+      U8(FormatText(kLogReleaseRecord, 7, ReadTestFile(published_ + u"\\manifest.json").size())) + "\r\n",
+      U8(kLogManifestFromServer) + "\r\n",
       "manifest v7, " + n + " archivos\r\n",
       "verificado: faltan " + n + " archivos (0 MB comprimidos), borrados 0\r\n",
       "listo: parche v7, bajados " + n + ", borrados 0\r\n",
@@ -291,6 +292,8 @@ TEST_F(UpdateSessionThreadsSha256, AnEntryWindowsCannotHoldIsLeftOutAndTheRestIn
   manifest.insert(list + listStart.size(), "{\"path\":\"" + odd + "\",\"sha256\":\"" + Digest(bytes) + "\",\"size\":" +
                                 std::to_string(bytes.size()) + ",\"csize\":" + std::to_string(gz.size()) + "},\n");
   WriteTestFile(manifestPath, manifest);
+  // A manifest edited by hand is no longer the one the release record names.
+  ASSERT_TRUE(platform::DeleteRegularFile(published_ + u"\\release.json"));
 
   Run(NginxUrl());
   ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
