@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "support/json.h"
+#include "records/manifest_reader.h"
 #include "tools/publish/exclude_pattern.h"
 #include "tools/publish/json_writer.h"
 #include "tools/publish/path_rules.h"
@@ -63,11 +63,9 @@ std::string LauncherRecordToJson(const LauncherRecord& record) {
 }
 
 bool ReadPreviousRelease(const std::string& text, PreviousRelease* out) {
-  JsonValue root;
-  if (!ParseManifestDocument(text, &root)) return false;
   std::vector<DroppedEntry> dropped;
   // The local paths are not used: the published gzip of a path is found by PublishedGzipPath.
-  BuildManifest(root, std::u16string(), &out->manifest, &dropped);
+  if (!ReadManifest(text, std::u16string(), &out->manifest, &dropped)) return false;
   for (DroppedEntry& entry : dropped) {
     if (entry.why != ManifestDrop::NoPath) out->skippedPaths.push_back(std::move(entry.path));
   }
