@@ -61,7 +61,8 @@ struct JsonCursor {
 
 // The first byte of the next value, after white space; '\0' at the end of the text.
 char PeekJson(JsonCursor& r);
-// A value of any kind, into out; when out is null, checked and passed over, keeping nothing.
+// A value of any kind, into out (a new node); when out is null, checked and passed over, keeping
+// nothing.
 bool ReadJsonValue(JsonCursor& r, JsonValue* out);
 // Called with each member's key and the cursor at its value, which it reads with one of these
 // functions (the key may be moved from). False stops the walk and fails the document.
