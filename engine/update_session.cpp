@@ -178,6 +178,7 @@ void RunUpdateSession(UpdateSessionParams& params) {
   if (size_t forgotten = SettleSessionMark(installDir, params.bootClock(), &cache, &doubt); forgotten > 0) {
     LogLine(FormatText(doubt == MarkDoubt::EndUnconfirmed ? kLogEndUnconfirmed : kLogUnfinished, forgotten));
   }
+  // Named only once the whole text has proved to be a manifest, below the manifest's own line.
   LogDroppedEntries(dropped);
   dropped = std::vector<DroppedEntry>();
   DeleteObsoleteFiles(manifest.deleted, manifest.listedPaths, installDir, cache, board);
