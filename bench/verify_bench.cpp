@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/rng.h"
 #include "records/status_board.h"
 #include "engine/verification.h"
 #include "records/verification_cache.h"
@@ -36,17 +37,6 @@ namespace {
 constexpr int kFiles = 28000;
 constexpr int kRuns = 5;  // each pass is timed this many times, interleaved with its yardstick
 constexpr size_t kLargeFileBytes = 256u << 20;
-
-struct Rng {
-  uint64_t state = 0x9e3779b97f4a7c15ULL;
-  uint64_t Next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-  uint64_t Between(uint64_t low, uint64_t high) { return low + Next() % (high - low); }
-};
 
 // Mostly small files with a few large ones, as game data tends to be.
 uint64_t PickSize(Rng& rng) {

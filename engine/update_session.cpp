@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "records/manifest.h"
+#include "records/manifest_reader.h"
 #include "engine/messages.h"
 #include "engine/release_step.h"
 #include "engine/session_mark.h"
@@ -16,7 +16,6 @@
 #include "pipeline/download_worker.h"
 #include "platform/file_lock.h"
 #include "support/format.h"
-#include "support/json.h"
 #include "support/launcher_version.h"
 #include "support/log.h"
 #include "support/outcome.h"
@@ -41,11 +40,6 @@ bool FolderIsWritable(const std::u16string& workFolder) {
   file.Close();
   platform::DeleteRegularFile(probe);
   return true;
-}
-
-size_t ListedFileCount(const JsonValue& root) {
-  const JsonValue* files = root.FindMember("files");
-  return files && files->kind == JsonKind::Array ? files->elements.size() : 0;
 }
 
 // Runs the download workers over the batch and returns when every one has ended.
@@ -134,18 +128,20 @@ void RunUpdateSession(UpdateSessionParams& params) {
   SetPhase(board, UpdatePhase::Connecting);
   SetStatus(board, kStatusLookingForUpdates);
 
-  JsonValue root;
+  Manifest manifest;
+  std::vector<DroppedEntry> dropped;
   {
     std::string body;
     if (ObtainManifestText(connection, url, params, release, &body) != kOutcomeDone) return;
-    if (!ParseManifestDocument(body, &root)) {
+    if (!ReadManifest(body, installDir, &manifest, &dropped)) {
       ReportError(board, kErrorManifestDamaged);
       return;
     }
-  }  // the manifest text is released here; the tree is all that is needed
+  }  // the manifest text is released here; the record is all that is needed
 
-  int32_t version = ManifestVersion(root);
-  LogLine(FormatText(kLogManifest, version, ListedFileCount(root)));
+  int32_t version = manifest.version;
+  // Every element of "files" is an entry or left out.
+  LogLine(FormatText(kLogManifest, version, manifest.entries.size() + dropped.size()));
 
   VerificationCache cache;
   LoadCache(installDir, &cache);
@@ -153,10 +149,9 @@ void RunUpdateSession(UpdateSessionParams& params) {
   if (size_t forgotten = SettleSessionMark(installDir, params.bootClock(), &cache, &doubt); forgotten > 0) {
     LogLine(FormatText(doubt == MarkDoubt::EndUnconfirmed ? kLogEndUnconfirmed : kLogUnfinished, forgotten));
   }
-  Manifest manifest;
-  BuildManifest(root, installDir, &manifest);
-  // The record holds all the session needs from here on, the "delete" list included.
-  root = JsonValue();
+  // Named only once the whole text has proved to be a manifest, below the manifest's own line.
+  LogDroppedEntries(dropped);
+  dropped = std::vector<DroppedEntry>();
   DeleteObsoleteFiles(manifest.deleted, manifest.listedPaths, installDir, cache, board);
   manifest.deleted = std::vector<std::string>();
   manifest.listedPaths.clear();

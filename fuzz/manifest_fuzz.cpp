@@ -1,8 +1,10 @@
 // Arbitrary bytes as a manifest path, and as a whole manifest document: no path the rules accept
 // may lead out of the installation folder, and BuildManifest keeps only entries that obey them
-// and names every element it leaves out.
+// and names every element it leaves out. The launcher's reader, which reads the record straight
+// from the text, must give the tree's verdict and the very same record on every input.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "records/manifest.h"
+#include "records/manifest_reader.h"
 #include "support/json.h"
 #include "support/paths.h"
 #include "support/text.h"
@@ -37,6 +40,20 @@ void CheckLocalPath(const std::u16string& local) {
   }
 }
 
+void Differ(const char* what) {
+  fprintf(stderr, "the text reader and the tree differ: %s\n", what);
+  std::abort();
+}
+
+void CheckSameRecord(const Manifest& tree, const std::vector<DroppedEntry>& treeDropped, const Manifest& text,
+                     const std::vector<DroppedEntry>& textDropped) {
+  if (text.version != tree.version) Differ("version");
+  if (text.entries != tree.entries) Differ("entries");
+  if (text.listedPaths != tree.listedPaths) Differ("listed paths");
+  if (text.deleted != tree.deleted) Differ("delete list");
+  if (textDropped != treeDropped) Differ("elements left out");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,9 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string local;
   if (ManifestPathToLocal(kFolder, text, &local)) CheckLocalPath(local);
 
+  Manifest fromText;
+  std::vector<DroppedEntry> textDropped;
+  bool textOk = ReadManifest(text, kFolder, &fromText, &textDropped);
   JsonValue root;
-  if (!ParseDocument(text.data(), text.size(), &root)) return 0;
-  (void)IsUsableManifestRoot(root);
+  bool parsed = ParseDocument(text.data(), text.size(), &root);
+  if (textOk != (parsed && IsUsableManifestRoot(root))) Differ("verdict");
+  // A refused text leaves nothing behind.
+  if (!textOk && (!(fromText == Manifest()) || !textDropped.empty())) Differ("record of a refused text");
+  if (!parsed) return 0;
   const JsonValue* files = root.FindMember("files");
   size_t elements = files && files->kind == JsonKind::Array ? files->elements.size() : 0;
   Manifest manifest;
@@ -68,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!manifest.listedPaths.count(entry.path)) std::abort();
   }
   if (seen.size() != manifest.listedPaths.size()) std::abort();
+  if (textOk) CheckSameRecord(manifest, dropped, fromText, textDropped);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "records/manifest.h"
 
+#include <iterator>
+
 #include "records/messages.h"
 #include "support/digest_text.h"
 #include "support/format.h"
@@ -15,7 +17,11 @@ bool ParseManifestDocument(const std::string& text, JsonValue* root) {
   return ParseDocument(text.data(), text.size(), root) && IsUsableManifestRoot(*root);
 }
 
-int32_t ManifestVersion(const JsonValue& root) { return (int32_t)(uint32_t)(uint64_t)root.GetInteger("version"); }
+int32_t ManifestVersionOf(const JsonValue* version) {
+  return version ? (int32_t)(uint32_t)(uint64_t)version->AsInteger() : 0;
+}
+
+int32_t ManifestVersion(const JsonValue& root) { return ManifestVersionOf(root.FindMember("version")); }
 
 namespace {
 
@@ -42,33 +48,40 @@ std::u16string LoggablePath(const std::string& path) {
   return text;
 }
 
-// Judges one element and says why it is left out, with the log line the launcher leaves for it.
-bool Accept(ManifestEntry& entry, bool hasPath, const std::u16string& installFolder, Manifest* out,
-            ManifestDrop* why) {
-  // Left out on every system alike, and said so: a Linux run then shows what a Windows run does.
+}  // namespace
+
+void AdmitManifestEntry(ManifestEntry&& entry, bool hasPath, const std::u16string& installFolder, Manifest* out,
+                        std::vector<DroppedEntry>* dropped) {
+  ManifestDrop why;
   if (!ManifestPathToLocal(installFolder, entry.path, &entry.localPath)) {
-    LogLine(FormatText(kLogUnusablePath, LoggablePath(entry.path)));
-    *why = hasPath ? ManifestDrop::UnusablePath : ManifestDrop::NoPath;
-    return false;
+    why = hasPath ? ManifestDrop::UnusablePath : ManifestDrop::NoPath;
+  } else if (entry.sha256.size() != kDigestTextLength) {
+    why = ManifestDrop::BadDigest;
+  } else if (!out->listedPaths.insert(entry.path).second) {
+    // A second entry for one path would send two download workers to the same target and its one
+    // temporary file; the first entry is the one that counts.
+    why = ManifestDrop::Duplicate;
+  } else {
+    out->entries.push_back(std::move(entry));
+    return;
   }
-  if (entry.sha256.size() != kDigestTextLength) {
-    *why = ManifestDrop::BadDigest;
-    return false;
-  }
-  // A second entry for one path would send two download workers to the same target and its one
-  // temporary file; the first entry is the one that counts.
-  if (!out->listedPaths.insert(entry.path).second) {
-    LogLine(FormatText(kLogDuplicatePath, entry.path));
-    *why = ManifestDrop::Duplicate;
-    return false;
-  }
-  return true;
+  if (dropped) dropped->push_back({std::move(entry.path), why, out->entries.size()});
 }
 
-}  // namespace
+void LogDroppedEntries(const std::vector<DroppedEntry>& dropped) {
+  for (const DroppedEntry& entry : dropped) {
+    // Left out on every system alike, and said so: a Linux run then shows what a Windows run does.
+    if (entry.why == ManifestDrop::UnusablePath || entry.why == ManifestDrop::NoPath) {
+      LogLine(FormatText(kLogUnusablePath, LoggablePath(entry.path)));
+    } else if (entry.why == ManifestDrop::Duplicate) {
+      LogLine(FormatText(kLogDuplicatePath, entry.path));
+    }
+  }
+}
 
 void BuildManifest(JsonValue& root, const std::u16string& installFolder, Manifest* out,
                    std::vector<DroppedEntry>* dropped) {
+  std::vector<DroppedEntry> left;
   out->version = ManifestVersion(root);
   JsonValue* files = const_cast<JsonValue*>(root.FindMember("files"));
   if (files && files->kind == JsonKind::Array) {
@@ -82,14 +95,11 @@ void BuildManifest(JsonValue& root, const std::u16string& installFolder, Manifes
       // The element's memory goes back as its entry is made, so the tree and the entries of a
       // large release never take their full room at once.
       element = JsonValue();
-      ManifestDrop why = ManifestDrop::NoPath;
-      if (Accept(entry, hasPath, installFolder, out, &why)) {
-        out->entries.push_back(std::move(entry));
-      } else if (dropped) {
-        dropped->push_back({std::move(entry.path), why, out->entries.size()});
-      }
+      AdmitManifestEntry(std::move(entry), hasPath, installFolder, out, &left);
     }
   }
+  LogDroppedEntries(left);
+  if (dropped) dropped->insert(dropped->end(), std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()));
   JsonValue* obsolete = const_cast<JsonValue*>(root.FindMember("delete"));
   if (!obsolete || obsolete->kind != JsonKind::Array) return;
   for (JsonValue& element : obsolete->elements) {

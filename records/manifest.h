@@ -1,7 +1,9 @@
 // The server's "manifest.json" as one record: the file entries a release lists and the paths it
-// retires. The launcher reads it with BuildManifest; the publisher writes it from the same record
-// and reads its previous release back with the same reader, so the two never disagree on what an
-// entry is.
+// retires. The launcher reads it with ReadManifest (records/manifest_reader.h), straight from the
+// text; the publisher writes it from the same record and reads its previous release back with the
+// same reader, so the two never disagree on what an entry is. BuildManifest reads the same record
+// from a document's whole tree: the plain form of the rules, which the tests and the fuzzer hold
+// the text reader against.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,8 @@ struct ManifestEntry {
   // the path is this very conversion; the download workers and the verification pass use it for
   // every file, so it is made once.
   std::u16string localPath;
+
+  bool operator==(const ManifestEntry&) const = default;
 };
 
 struct Manifest {
@@ -27,6 +31,8 @@ struct Manifest {
   std::vector<ManifestEntry> entries;
   std::set<std::string> listedPaths;  // so that a listed file is never deleted
   std::vector<std::string> deleted;   // the "delete" list's texts, in its order
+
+  bool operator==(const Manifest&) const = default;
 };
 
 // Why an element of "files" was left out.
@@ -43,7 +49,26 @@ struct DroppedEntry {
   std::string path;
   ManifestDrop why = ManifestDrop::NoPath;
   size_t keptBefore = 0;
+
+  bool operator==(const DroppedEntry&) const = default;
 };
+
+// The rules every reader of the record applies, element by element.
+
+// Judges one element of "files", given as its first "path" (hasPath: that member is a text),
+// "sha256", "size" and "csize" members: added to out, or to dropped with why it is left out.
+void AdmitManifestEntry(ManifestEntry&& entry, bool hasPath, const std::u16string& installFolder, Manifest* out,
+                        std::vector<DroppedEntry>* dropped);
+
+// The lines the launcher's log keeps for elements left out: an unusable path, a missing one and a
+// repeated one are named; an element without a 64-character "sha256" is left out silently.
+void LogDroppedEntries(const std::vector<DroppedEntry>& dropped);
+
+// The value of "version" (null when missing) as the manifest's version: a number truncated toward
+// zero like JsonValue::GetInteger, then cut to 32 bits, as it is logged, shown and saved.
+int32_t ManifestVersionOf(const JsonValue* version);
+
+// The manifest read through its tree.
 
 // True unless the document is damaged: not an object, or without "files".
 bool IsUsableManifestRoot(const JsonValue& root);
@@ -51,12 +76,12 @@ bool IsUsableManifestRoot(const JsonValue& root);
 // ParseDocument, then IsUsableManifestRoot: false when the text is not a manifest at all.
 bool ParseManifestDocument(const std::string& text, JsonValue* root);
 
-// The manifest's version cut to 32 bits, as it is logged, shown and saved.
+// ManifestVersionOf the first "version" member.
 int32_t ManifestVersion(const JsonValue& root);
 
-// Never fails: an element whose path cannot be installed (ManifestPathToLocal) is dropped with a
-// log line, one without a 64-character "sha256" silently; a later element for a path already
-// listed is dropped with a log line. The text elements of "delete" go to out->deleted; others are
+// Never fails: an element whose path cannot be installed (ManifestPathToLocal) is dropped, as is
+// one without a 64-character "sha256" and a later element for a path already listed; their lines
+// go to the log (LogDroppedEntries). The text elements of "delete" go to out->deleted; others are
 // ignored. The tree's "files" and "delete" elements are emptied on the way, so the caller can
 // release the rest at once. dropped, when given, receives every element left out, in order.
 void BuildManifest(JsonValue& root, const std::u16string& installFolder, Manifest* out,

@@ -10,20 +10,13 @@
 
 namespace {
 
-struct JsonReader {
-  const char* cursor;
-  const char* end;
-  int32_t depth;
-  int32_t values;  // parsed or begun, up to kMaxJsonValues
-};
-
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-void SkipSpace(JsonReader& r) {
+void SkipSpace(JsonCursor& r) {
   while (r.cursor < r.end && IsSpace(*r.cursor)) ++r.cursor;
 }
 
-bool Remains(const JsonReader& r, const char* literal, size_t n) {
+bool Remains(const JsonCursor& r, const char* literal, size_t n) {
   return (size_t)(r.end - r.cursor) >= n && memcmp(r.cursor, literal, n) == 0;
 }
 
@@ -34,7 +27,7 @@ int HexValue(char c) {
   return -1;
 }
 
-bool ReadHex4(JsonReader& r, uint32_t* value) {
+bool ReadHex4(JsonCursor& r, uint32_t* value) {
   if (r.end - r.cursor < 4) return false;
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) {
@@ -47,7 +40,9 @@ bool ReadHex4(JsonReader& r, uint32_t* value) {
   return true;
 }
 
-bool ParseUnicodeEscape(JsonReader& r, std::string& out) {
+// Strings are checked whole even when out is null: a value passed over fails where a kept one
+// would.
+bool ParseUnicodeEscape(JsonCursor& r, std::string* out) {
   uint32_t v;
   if (!ReadHex4(r, &v)) return false;
   uint32_t cp = v;
@@ -58,18 +53,18 @@ bool ParseUnicodeEscape(JsonReader& r, std::string& out) {
     // The second unit is taken as given, unchecked: a document with a broken pair still reads.
     cp = (v - 0xD800) * 1024 + (w - 0xDC00) + 0x10000;
   }
-  AppendUtf8(out, cp);
+  if (out) AppendUtf8(*out, cp);
   return true;
 }
 
-bool ParseString(JsonReader& r, std::string& out) {
+bool ParseString(JsonCursor& r, std::string* out) {
   if (r.cursor >= r.end || *r.cursor != '"') return false;
   ++r.cursor;
-  out.clear();
+  if (out) out->clear();
   for (;;) {
     const char* run = r.cursor;
     while (r.cursor < r.end && *r.cursor != '"' && *r.cursor != '\\') ++r.cursor;
-    out.append(run, (size_t)(r.cursor - run));
+    if (out) out->append(run, (size_t)(r.cursor - run));
     if (r.cursor >= r.end) return false;
     if (*r.cursor == '"') {
       ++r.cursor;
@@ -78,20 +73,22 @@ bool ParseString(JsonReader& r, std::string& out) {
     ++r.cursor;  // the backslash
     if (r.cursor >= r.end) return false;
     char c = *r.cursor++;
+    char plain;
     switch (c) {
-      case '"': out.push_back('"'); break;
-      case '/': out.push_back('/'); break;
-      case '\\': out.push_back('\\'); break;
-      case 'b': out.push_back('\b'); break;
-      case 'f': out.push_back('\f'); break;
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      case 't': out.push_back('\t'); break;
+      case '"': plain = '"'; break;
+      case '/': plain = '/'; break;
+      case '\\': plain = '\\'; break;
+      case 'b': plain = '\b'; break;
+      case 'f': plain = '\f'; break;
+      case 'n': plain = '\n'; break;
+      case 'r': plain = '\r'; break;
+      case 't': plain = '\t'; break;
       case 'u':
         if (!ParseUnicodeEscape(r, out)) return false;
-        break;
+        continue;
       default: return false;
     }
+    if (out) out->push_back(plain);
   }
 }
 
@@ -116,36 +113,45 @@ double ConvertNumber(const char* text, size_t length) {
   return value;
 }
 
-bool ParseNumber(JsonReader& r, JsonValue& out) {
+bool ParseNumber(JsonCursor& r, JsonValue* out) {
   char buffer[64];
   size_t n = 0;
   while (n < 63 && r.cursor < r.end && IsNumberByte(*r.cursor)) buffer[n++] = *r.cursor++;
   if (n == 0) return false;
   buffer[n] = '\0';
-  out.kind = JsonKind::Number;
-  out.number = ConvertNumber(buffer, n);
+  if (out) {
+    out->kind = JsonKind::Number;
+    out->number = ConvertNumber(buffer, n);
+  }
   return true;
 }
 
-bool ParseValue(JsonReader& r, JsonValue& out);
+// Counts a value against the caps and finds its first byte. The depth goes back down when the
+// value is done (LeaveValue); after a failure nothing more is read, so it is left as it is.
+bool EnterValue(JsonCursor& r) {
+  if (++r.depth > kMaxJsonDepth || ++r.values > kMaxJsonValues) return false;
+  SkipSpace(r);
+  return r.cursor < r.end;
+}
 
-bool ParseObject(JsonReader& r, JsonValue& out) {
-  out.kind = JsonKind::Object;
+void LeaveValue(JsonCursor& r) { --r.depth; }
+
+// The members of the object whose brace is at the cursor.
+bool WalkObject(JsonCursor& r, JsonMemberReader member, void* context) {
   ++r.cursor;
   SkipSpace(r);
   if (r.cursor < r.end && *r.cursor == '}') {
     ++r.cursor;
     return true;
   }
+  std::string key;
   for (;;) {
     SkipSpace(r);
-    std::string key;
-    if (!ParseString(r, key)) return false;
+    if (!ParseString(r, &key)) return false;
     SkipSpace(r);
     if (r.cursor >= r.end || *r.cursor != ':') return false;
     ++r.cursor;
-    out.members.push_back(JsonMember{std::move(key), JsonValue()});
-    if (!ParseValue(r, out.members.back().value)) return false;
+    if (!member(context, r, key)) return false;
     SkipSpace(r);
     if (r.cursor >= r.end) return false;
     char c = *r.cursor++;
@@ -154,8 +160,8 @@ bool ParseObject(JsonReader& r, JsonValue& out) {
   }
 }
 
-bool ParseArray(JsonReader& r, JsonValue& out) {
-  out.kind = JsonKind::Array;
+// The elements of the array whose bracket is at the cursor.
+bool WalkArray(JsonCursor& r, JsonElementReader element, void* context) {
   ++r.cursor;
   SkipSpace(r);
   if (r.cursor < r.end && *r.cursor == ']') {
@@ -163,8 +169,7 @@ bool ParseArray(JsonReader& r, JsonValue& out) {
     return true;
   }
   for (;;) {
-    out.elements.emplace_back();
-    if (!ParseValue(r, out.elements.back())) return false;
+    if (!element(context, r)) return false;
     SkipSpace(r);
     if (r.cursor >= r.end) return false;
     char c = *r.cursor++;
@@ -173,26 +178,51 @@ bool ParseArray(JsonReader& r, JsonValue& out) {
   }
 }
 
-bool ParseValue(JsonReader& r, JsonValue& out) {
-  if (++r.depth > kMaxJsonDepth || ++r.values > kMaxJsonValues) return false;
+bool TreeMember(void* context, JsonCursor& r, std::string& key) {
+  auto& members = static_cast<JsonValue*>(context)->members;
+  members.push_back(JsonMember{std::move(key), JsonValue()});
+  return ReadJsonValue(r, &members.back().value);
+}
+
+bool TreeElement(void* context, JsonCursor& r) {
+  auto& elements = static_cast<JsonValue*>(context)->elements;
+  elements.emplace_back();
+  return ReadJsonValue(r, &elements.back());
+}
+
+bool PassMember(void*, JsonCursor& r, std::string&) { return ReadJsonValue(r, nullptr); }
+
+bool PassElement(void*, JsonCursor& r) { return ReadJsonValue(r, nullptr); }
+
+}  // namespace
+
+char PeekJson(JsonCursor& r) {
   SkipSpace(r);
-  if (r.cursor >= r.end) return false;
+  return r.cursor < r.end ? *r.cursor : '\0';
+}
+
+bool ReadJsonValue(JsonCursor& r, JsonValue* out) {
+  if (!EnterValue(r)) return false;
   bool ok;
   char c = *r.cursor;
   if (c == '{') {
-    ok = ParseObject(r, out);
+    if (out) out->kind = JsonKind::Object;
+    ok = out ? WalkObject(r, TreeMember, out) : WalkObject(r, PassMember, nullptr);
   } else if (c == '[') {
-    ok = ParseArray(r, out);
+    if (out) out->kind = JsonKind::Array;
+    ok = out ? WalkArray(r, TreeElement, out) : WalkArray(r, PassElement, nullptr);
   } else if (c == '"') {
-    out.kind = JsonKind::String;
-    ok = ParseString(r, out.text);
+    if (out) out->kind = JsonKind::String;
+    ok = ParseString(r, out ? &out->text : nullptr);
   } else if (Remains(r, "true", 4)) {
-    out.kind = JsonKind::Bool;
-    out.boolValue = true;
+    if (out) {
+      out->kind = JsonKind::Bool;
+      out->boolValue = true;
+    }
     r.cursor += 4;
     ok = true;
   } else if (Remains(r, "false", 5)) {
-    out.kind = JsonKind::Bool;
+    if (out) out->kind = JsonKind::Bool;
     r.cursor += 5;
     ok = true;
   } else if (Remains(r, "null", 4)) {
@@ -201,11 +231,28 @@ bool ParseValue(JsonReader& r, JsonValue& out) {
   } else {
     ok = ParseNumber(r, out);
   }
-  --r.depth;
+  LeaveValue(r);
   return ok;
 }
 
-}  // namespace
+bool ReadJsonObject(JsonCursor& r, JsonMemberReader member, void* context) {
+  if (!EnterValue(r) || *r.cursor != '{') return false;
+  bool ok = WalkObject(r, member, context);
+  LeaveValue(r);
+  return ok;
+}
+
+bool ReadJsonArray(JsonCursor& r, JsonElementReader element, void* context) {
+  if (!EnterValue(r) || *r.cursor != '[') return false;
+  bool ok = WalkArray(r, element, context);
+  LeaveValue(r);
+  return ok;
+}
+
+bool AtJsonEnd(JsonCursor& r) {
+  SkipSpace(r);
+  return r.cursor == r.end;
+}
 
 const JsonValue* JsonValue::FindMember(const char* key) const {
   if (kind != JsonKind::Object) return nullptr;
@@ -218,8 +265,12 @@ const JsonValue* JsonValue::FindMember(const char* key) const {
 
 int64_t JsonValue::GetInteger(const char* key) const {
   const JsonValue* v = FindMember(key);
-  if (!v || v->kind != JsonKind::Number) return 0;
-  double d = v->number;
+  return v ? v->AsInteger() : 0;
+}
+
+int64_t JsonValue::AsInteger() const {
+  if (kind != JsonKind::Number) return 0;
+  double d = number;
   // Out-of-range values are not expected; clamp them rather than invoke undefined behaviour.
   if (!(d == d)) return 0;
   if (d >= 9223372036854775807.0) return INT64_MAX;
@@ -234,16 +285,15 @@ std::string JsonValue::GetString(const char* key) const {
 }
 
 bool ParseDocument(const char* data, size_t length, JsonValue* out) {
-  JsonReader r{data, data + length, 0, 0};
+  JsonCursor r{data, data + length};
   // Within the caps a document fits the address space; a process short of memory for other
   // reasons still gets an answer instead of an exception on a thread that cannot take one.
   try {
-    if (!ParseValue(r, *out)) return false;
+    if (!ReadJsonValue(r, out)) return false;
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const std::length_error&) {
     return false;
   }
-  SkipSpace(r);
-  return r.cursor == r.end;
+  return AtJsonEnd(r);
 }

@@ -23,6 +23,8 @@ struct JsonValue {
   const JsonValue* FindMember(const char* key) const;
   // A number member truncated toward zero; 0 when missing or of another kind.
   int64_t GetInteger(const char* key) const;
+  // This value read as GetInteger reads a member: a number truncated toward zero, else 0.
+  int64_t AsInteger() const;
   // A copy of a string member; empty when missing or of another kind.
   std::string GetString(const char* key) const;
 };
@@ -44,3 +46,32 @@ constexpr int32_t kMaxJsonValues = 1048576;
 // the caps, and when memory ran out while the tree grew: the reader never throws. On false the
 // output may hold a partial tree, which the caller discards.
 bool ParseDocument(const char* data, size_t length, JsonValue* out);
+
+// A document read without its tree, value by value, by a reader that keeps only what it needs
+// (the manifest's, records/manifest_reader.h). The functions below are the ones ParseDocument is
+// made of, so a walk gives the same verdict as the tree on every text: the same token rules, and
+// the same caps counted the same way. Each reads one whole value at the cursor; a false abandons
+// the document.
+struct JsonCursor {
+  const char* cursor;
+  const char* end;
+  int32_t depth = 0;   // values open, up to kMaxJsonDepth
+  int32_t values = 0;  // values begun, up to kMaxJsonValues
+};
+
+// The first byte of the next value, after white space; '\0' at the end of the text.
+char PeekJson(JsonCursor& r);
+// A value of any kind, into out (a new node); when out is null, checked and passed over, keeping
+// nothing.
+bool ReadJsonValue(JsonCursor& r, JsonValue* out);
+// Called with each member's key and the cursor at its value, which it reads with one of these
+// functions (the key may be moved from). False stops the walk and fails the document.
+using JsonMemberReader = bool (*)(void* context, JsonCursor& r, std::string& key);
+// Called with the cursor at each element, which it reads like a member's value.
+using JsonElementReader = bool (*)(void* context, JsonCursor& r);
+// An object or an array handed out member by member or element by element; false also when the
+// value at the cursor is of another kind.
+bool ReadJsonObject(JsonCursor& r, JsonMemberReader member, void* context);
+bool ReadJsonArray(JsonCursor& r, JsonElementReader element, void* context);
+// True when nothing but white space is left: the end of a document.
+bool AtJsonEnd(JsonCursor& r);

@@ -11,6 +11,13 @@ namespace {
 
 bool Parse(const std::string& text, JsonValue* out) { return ParseDocument(text.data(), text.size(), out); }
 
+// The document walked without its tree (as the manifest's reader walks it), keeping nothing: its
+// verdict must be the tree's.
+bool PassOver(const std::string& text) {
+  JsonCursor r{text.data(), text.data() + text.size()};
+  return ReadJsonValue(r, nullptr) && AtJsonEnd(r);
+}
+
 std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(JsonReader, AcceptsAndRejectsDocuments) {
@@ -42,10 +49,14 @@ TEST(JsonReader, AcceptsAndRejectsDocuments) {
       {"\"\\ud83d\\uZZZZ\"", false},
       {std::string("\"a\0b\"", 5), true},
       {"[nul]", false},
+      {"{\"a\":[{\"b\":\"\\u00e9\\n\"},null,-1.5e3]}", true},
+      {"{\"a\":[{\"b\":\"\\q\"}]}", false},
+      {"{\"a\" 1}", false},
   };
   for (const Case& c : cases) {
     JsonValue v;
     EXPECT_EQ(Parse(c.text, &v), c.ok) << c.text;
+    EXPECT_EQ(PassOver(c.text), c.ok) << c.text;
   }
 }
 
@@ -82,6 +93,7 @@ TEST(JsonReader, HoldsAtMostTheCapOfValues) {
     std::string text = Zeros(c.open, c.zeros, c.close);
     JsonValue v;
     EXPECT_EQ(Parse(text, &v), c.ok);
+    EXPECT_EQ(PassOver(text), c.ok);
     if (c.ok) {
       EXPECT_EQ(v.elements.size(), c.zeros);
     }

@@ -1,12 +1,11 @@
 #include "tools/cli/check_command.h"
 
-#include "records/manifest.h"
+#include "records/manifest_reader.h"
 #include "records/status_board.h"
 #include "engine/verification.h"
 #include "records/verification_cache.h"
 #include "platform/folders.h"
 #include "support/format.h"
-#include "support/json.h"
 #include "support/read_small_file.h"
 #include "support/text.h"
 #include "tools/cli/cli_messages.h"
@@ -34,15 +33,13 @@ int RunCheckCommand(const std::vector<std::string>& arguments, FILE* out, FILE* 
     fputs(FormatText(cli_text::kManifestUnreadable, manifestArg, reason).c_str(), err);
     return kExitUsage;
   }
-  JsonValue root;
-  if (!ParseManifestDocument(text, &root)) {
+  Manifest manifest;
+  if (!ReadManifest(text, folder, &manifest)) {
     fputs(FormatText(cli_text::kManifestDamaged, manifestArg).c_str(), err);
     return kExitUsage;
   }
   text = std::string();
 
-  Manifest manifest;
-  BuildManifest(root, folder, &manifest);
   VerificationCache cache;
   LoadCache(folder, &cache);
   StatusBoard& board = Board();

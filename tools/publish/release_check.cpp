@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "records/manifest.h"
+#include "records/manifest_reader.h"
 #include "pipeline/sha256.h"
 #include "platform/folders.h"
 #include "support/format.h"
@@ -73,17 +73,15 @@ void ListManifest(const std::u16string& folder, std::vector<CheckItem>* items, C
     report->problems.push_back({"manifest.json", FormatText(publish_text::kCheckUnreadableGz, "manifest.json", error)});
     return;
   }
-  JsonValue root;
-  if (!ParseManifestDocument(text, &root)) {
-    report->problems.push_back({"manifest.json", publish_text::kCheckDamagedManifest});
-    return;
-  }
-  text = std::string();
   // Read as the launcher reads it, with the files folder as the installation: an entry's local
   // path is then its gzip without the ".gz".
   Manifest manifest;
   std::vector<DroppedEntry> dropped;
-  BuildManifest(root, folder + u"\\" + kFilesFolder, &manifest, &dropped);
+  if (!ReadManifest(text, folder + u"\\" + kFilesFolder, &manifest, &dropped)) {
+    report->problems.push_back({"manifest.json", publish_text::kCheckDamagedManifest});
+    return;
+  }
+  text = std::string();
   // The problems follow the list's order, the left-out elements among the accepted ones.
   auto next = dropped.begin();
   auto listDroppedBefore = [&](size_t kept) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "pipeline/sha256.h"
+#include "records/manifest_reader.h"
 #include "support/json.h"
 #include "tools/publish/exclude_pattern.h"
 #include "tools/publish/json_writer.h"
@@ -99,11 +100,9 @@ std::string DocumentDigest(std::string_view bytes) {
 }
 
 bool ReadPreviousRelease(const std::string& text, PreviousRelease* out) {
-  JsonValue root;
-  if (!ParseManifestDocument(text, &root)) return false;
   std::vector<DroppedEntry> dropped;
   // The local paths are not used: the published gzip of a path is found by PublishedGzipPath.
-  BuildManifest(root, std::u16string(), &out->manifest, &dropped);
+  if (!ReadManifest(text, std::u16string(), &out->manifest, &dropped)) return false;
   for (DroppedEntry& entry : dropped) {
     if (entry.why != ManifestDrop::NoPath) out->skippedPaths.push_back(std::move(entry.path));
   }
