@@ -3,6 +3,8 @@
 # 100 MB in a few hundred files) is published as version 1 and served by nginx on 127.0.0.1, and
 # `corvane update` brings an empty folder up to date; then version 2 (a few files changed, one
 # removed) is published and the same folder is updated again, fetching only what changed.
+# Every release is signed with a key pair the demo makes for itself, and every update requires
+# that signature (--release-key), as a launcher built with the key's public half would.
 # Plain HTTP: a release build trusts only public root certificates, which no local server has.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
@@ -31,7 +33,7 @@ trap 'nginx_site_stop "$nginx_dir"' EXIT
 
 port=$(nginx_site_ports 1)
 nginx_site_server "$port" "" "root $server;" \
-  'location ~ ^/launcher/(manifest|launcher/legacy)\.json$ { add_header Cache-Control no-cache; }' |
+  'location ~ ^/launcher/(manifest\.json|release\.json(\.sig)?|launcher/legacy\.json)$ { add_header Cache-Control no-cache; }' |
   nginx_site_write "$nginx_dir" 1
 nginx_site_start "$nginx_dir"
 export CORVANE_UPDATE_URL="http://127.0.0.1:$port/launcher/"
@@ -40,21 +42,25 @@ export CORVANE_UPDATE_URL="http://127.0.0.1:$port/launcher/"
 run_update() {
   local start took
   start=$(date +%s%3N)
-  timeout "$update_limit" "$corvane" update --dir "$install"
+  timeout "$update_limit" "$corvane" update --dir "$install" --release-key "$demo/release.pub"
   took=$(($(date +%s%3N) - start))
   printf 'took %d.%03d s; the log says: %s\n' $((took / 1000)) $((took % 1000)) \
     "$(grep -a 'listo: ' "$install/.launcher/win7_log.txt" | cut -d' ' -f2- | tr -d '\r')"
 }
 
+echo "== A release key pair for the demo: the private half stays in $demo/release.key"
+"$publish" --new-key "$demo/release.key" > "$demo/release.pub"
+echo "public half: $(cat "$demo/release.pub")"
+echo
 echo "== Version 1 of the sample game: $(python3 scripts/demo_game.py "$demo/game" 1; find "$demo/game" -type f | wc -l) files, $(du -sm "$demo/game" | cut -f1) MB"
-"$publish" --game "$demo/game" --out "$server/launcher" --version 1
+"$publish" --game "$demo/game" --out "$server/launcher" --version 1 --sign-key "$demo/release.key"
 echo
 echo "== corvane update into an empty folder ($CORVANE_UPDATE_URL)"
 run_update
 echo
 echo "== Version 2: ten textures and one map changed, one song removed"
 python3 scripts/demo_game.py "$demo/game" 2
-"$publish" --game "$demo/game" --out "$server/launcher" --version 2
+"$publish" --game "$demo/game" --out "$server/launcher" --version 2 --sign-key "$demo/release.key"
 echo
 echo "== corvane update again: only the changes travel"
 run_update
