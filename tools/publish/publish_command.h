@@ -12,6 +12,10 @@ struct PublishCommand {
   bool check = false;
   std::u16string checkFolder;
   PublishOptions publish;
+  // --prune N: after the release, the chunk store keeps only what the last N releases need
+  // (tools/publish/store_prune.h); 0 leaves it as it is. With --out alone, only the prune runs.
+  int64_t pruneKeep = 0;
+  bool pruneOnly = false;
 };
 
 // False with a message for a command line that does not make sense.

@@ -13,6 +13,7 @@
 #include "tools/publish/atomic_write.h"
 #include "tools/publish/gzip_file_check.h"
 #include "tools/publish/publish_messages.h"
+#include "tools/publish/store_check.h"
 
 namespace {
 
@@ -42,10 +43,10 @@ std::vector<std::string> CheckOne(const CheckItem& item) {
     case GzipVerdict::Unreadable:
       found.push_back(FormatText(publish_text::kCheckUnreadableGz, item.gzName, contents.detail));
       return found;
-    case GzipVerdict::BadHeader: found.push_back(publish_text::kCheckBadHeader); break;
-    case GzipVerdict::Corrupt: found.push_back(publish_text::kCheckCorrupt); break;
-    case GzipVerdict::Truncated: found.push_back(publish_text::kCheckTruncated); break;
-    case GzipVerdict::BadTrailer: found.push_back(publish_text::kCheckBadTrailer); break;
+    case GzipVerdict::BadHeader:
+    case GzipVerdict::Corrupt:
+    case GzipVerdict::Truncated:
+    case GzipVerdict::BadTrailer: found.push_back(GzipVerdictProblem(contents.verdict)); break;
     case GzipVerdict::Good: break;
   }
   // Size and digest mean something only for a stream that ended.
@@ -180,5 +181,6 @@ void CheckRelease(const std::u16string& folder, int jobs, const ProgressCallback
   for (size_t i = 0; i < items.size(); ++i) {
     for (std::string& problem : found[i]) report->problems.push_back({items[i].label, std::move(problem)});
   }
+  CheckStore(root, jobs, progress, report);
   report->files = items.size();
 }

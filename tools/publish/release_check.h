@@ -1,6 +1,7 @@
 // Re-reading a published folder the way players' launchers will: every listed gzip must be there,
 // decode completely, and match its entry's size, digest and compressed size. Temporaries that an
-// unfinished publish left (".crvpart") are problems too.
+// unfinished publish left (".crvpart") are problems too, and so is whatever the chunk store lacks
+// for the release (tools/publish/store_check.h).
 #pragma once
 #include <string>
 #include <vector>

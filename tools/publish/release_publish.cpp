@@ -14,6 +14,7 @@
 #include "tools/publish/file_pack.h"
 #include "tools/publish/game_scan.h"
 #include "tools/publish/publish_messages.h"
+#include "tools/publish/store_publish.h"
 #include "tools/publish/windows_executable.h"
 
 namespace {
@@ -204,6 +205,10 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
     report->bytes += result.digest.size;
   }
   if (!report->failures.empty()) return false;
+  // The chunk store is named by the documents too, so it goes in before them.
+  bool stored = PublishStore(out, files, manifest.entries, options.version, options.jobs, options.stopRequested,
+                             progress, &report->store, &report->failures);
+  if (Stopped(options, report) || !stored) return false;
 
   std::string error;
   if (!launcherFile.empty()) {

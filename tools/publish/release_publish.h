@@ -34,6 +34,8 @@
 //   anything fails or the run is stopped, every thread gives up its file at the next block, its
 //   ".crvpart" is removed and neither document is written: the previous release stays what players
 //   read (a ".gz" that was already complete has replaced the previous one of that name).
+// - The chunk store goes in before the documents too: the chunks and indexes of the large files
+//   that the store lacks, then the release's list of indexes (tools/publish/store_publish.h).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -43,6 +45,7 @@
 #include "tools/publish/parallel_jobs.h"
 #include "tools/publish/path_rules.h"
 #include "tools/publish/release_manifest.h"
+#include "tools/publish/store_publish.h"
 
 struct PublishOptions {
   std::u16string gameFolder;  // as given; made absolute before use
@@ -72,6 +75,7 @@ struct PublishReport {
   LauncherRecord launcher;
   bool interrupted = false;   // stopRequested said so; error holds the message
   bool firstRelease = false;  // the output folder held no manifest: no delete list to carry on
+  StoreReport store;
 };
 
 using ProgressCallback = std::function<void(const JobProgress&)>;
