@@ -77,21 +77,28 @@ size_t Chunker::Scan(const unsigned char* data, size_t length, bool* chunkEnded)
     i = skip;
   }
   uint64_t hash = hash_;
-  if (taken >= min_ && taken < avg_ && i < length) {
-    size_t stop = i + (avg_ - taken < length - i ? avg_ - taken : length - i);
+  // Up to the average the harder mask, then the easier one up to the maximum.
+  const uint32_t limits[2] = {avg_, max_};
+  const uint64_t masks[2] = {hardMask_, easyMask_};
+  for (int phase = 0; phase < 2 && taken >= min_ && i < length; ++phase) {
+    if (taken >= limits[phase]) continue;
+    size_t stop = i + (limits[phase] - taken < length - i ? limits[phase] - taken : length - i);
+    const uint64_t mask = masks[phase];
     size_t start = i;
-    for (; i < stop; ++i) {
-      hash = (hash << 1) + kGear[data[i]];
-      if ((hash & hardMask_) == 0) return EndChunk(i + 1, chunkEnded);
+    // Two bytes a round, each tested as if they came one at a time: both hashes are computed from
+    // the one before them, so the second need not wait for the first.
+    for (; i + 1 < stop; i += 2) {
+      uint64_t first = kGear[data[i]];
+      uint64_t one = (hash << 1) + first;
+      uint64_t two = (hash << 2) + ((first << 1) + kGear[data[i + 1]]);
+      if ((one & mask) == 0) return EndChunk(i + 1, chunkEnded);
+      hash = two;
+      if ((two & mask) == 0) return EndChunk(i + 2, chunkEnded);
     }
-    taken += (uint32_t)(stop - start);
-  }
-  if (taken >= avg_ && taken < max_ && i < length) {
-    size_t stop = i + (max_ - taken < length - i ? max_ - taken : length - i);
-    size_t start = i;
-    for (; i < stop; ++i) {
+    if (i < stop) {
       hash = (hash << 1) + kGear[data[i]];
-      if ((hash & easyMask_) == 0) return EndChunk(i + 1, chunkEnded);
+      if ((hash & mask) == 0) return EndChunk(i + 1, chunkEnded);
+      ++i;
     }
     taken += (uint32_t)(stop - start);
   }

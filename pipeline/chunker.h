@@ -16,14 +16,30 @@
 // chunk length below 2^32 and the hash, so how the bytes are split into calls never matters.
 //
 // The store's parameters (kStoreChunkerParams) were chosen by measuring, on the large files of a
-// generated 2 GiB release (bench/chunk_edit.py makes the changed copies, bench/chunk_store_bench
-// counts), what a player fetches for two edits, chunks plus the file's index (36 bytes a chunk):
+// generated 2 GiB release, what a player fetches after two kinds of edit: the chunks the old copy
+// lacks, as gzip, plus the new copy's index. bench/chunk_edit.py made the changed copies (12 edit
+// places each; the new bytes random, so their gzip is as large as they are) and
+// bench/chunk_store_bench --compare counted, with the minimum a quarter of the average and the
+// maximum four times it (the 50 MB file is the first 50,000,000 bytes of a 68 MB one: the release
+// has none of that size). Means, in kB of 1000 bytes:
 //
-//   average   mean chunk   1 MB changed in a 148 MB file   4 KiB inserted in a 50 MB file
-//                          chunks + index = total          chunks + index = total
-//   16 KiB    (see below, filled in from the measurement)
+//   average   mean     1 MB overwritten in a 148 MB file    4 KiB inserted in a 50 MB file
+//             chunk    chunks    index    fetched           chunks   index   fetched
+//    16 KiB    18.8     1025      284      1309               27       97      124
+//    32 KiB    37.4     1041      142      1184               51       48       99
+//    64 KiB    74.1     1164       72      1236               89       24      113
+//   128 KiB   150.6     1208       35      1243              186       12      198
+//   256 KiB   301.1     1536       18      1554              213        6      219
 //
-// TODO-MEASURE
+// 16 KiB pays more for its index than it saves in chunks; from 128 KiB a small edit costs twice as
+// much. 32 KiB fetches least, but 64 KiB comes within 5% (large edit) and 14% (small edit) of it
+// with half the chunks: half the requests, half the index and half the files on the server. An
+// edit costs more than its own bytes mostly at its ends, where the cuts take a chunk or two to meet
+// the old ones again.
+//
+// Cost: bench/chunk_store_bench cuts at about 0.26 s of processor time per GB (the scan rolls two
+// bytes a round, see chunker.cpp) and cuts and hashes every chunk at about 0.9 s per GB, most of
+// it the SHA-256, on a lightly loaded machine.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +63,8 @@ struct ChunkerParams {
 inline constexpr uint32_t kChunkSizeFloor = 4096;
 inline constexpr uint32_t kChunkSizeCeiling = 4 * 1024 * 1024;
 
-// What the publisher cuts the store's files with; why these, in the table above.
+// What the publisher cuts the store's files with: 16 KiB, 64 KiB, 256 KiB; why, in the table
+// above.
 inline constexpr ChunkerParams kStoreChunkerParams = {16384, 65536, 262144};
 
 bool IsUsableChunkerParams(const ChunkerParams& params);

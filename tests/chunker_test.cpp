@@ -58,13 +58,15 @@ std::vector<uint64_t> Ends(const std::vector<uint32_t>& lengths) {
 
 constexpr ChunkerParams kSmall = {4096, 16384, 65536};
 
+// Bytes to cut, and how.
+struct CutCase {
+  const char* name;
+  ChunkerParams params;
+  std::string bytes;
+};
+
 TEST(Chunker, SameCutsWhateverTheFeedBlocks) {
-  struct Case {
-    const char* name;
-    ChunkerParams params;
-    std::string bytes;
-  };
-  const Case cases[] = {
+  const CutCase cases[] = {
       {"random, small chunks", kSmall, FixedRandomBytes(1 << 20, 7)},
       {"random, the store's chunks", kStoreChunkerParams, FixedRandomBytes(3 << 20, 8)},
       {"game-like", kSmall, GameBytes(700000, 3)},
@@ -72,7 +74,7 @@ TEST(Chunker, SameCutsWhateverTheFeedBlocks) {
       {"zeros", kSmall, std::string(300000, '\0')},
   };
   const size_t blocks[] = {1, 7, 4095, 4096, 65537, 1 << 20};
-  for (const Case& c : cases) {
+  for (const CutCase& c : cases) {
     std::vector<uint32_t> whole = Cut(c.bytes, c.params);
     ASSERT_GT(whole.size(), 3u) << c.name;
     for (size_t block : blocks) EXPECT_EQ(Cut(c.bytes, c.params, block), whole) << c.name << ", blocks of " << block;
@@ -80,12 +82,7 @@ TEST(Chunker, SameCutsWhateverTheFeedBlocks) {
 }
 
 TEST(Chunker, EveryChunkButTheLastKeepsToTheLimits) {
-  struct Case {
-    const char* name;
-    ChunkerParams params;
-    std::string bytes;
-  };
-  const Case cases[] = {
+  const CutCase cases[] = {
       {"random", kSmall, FixedRandomBytes(2 << 20, 1)},
       {"random, tight limits", {4096, 8192, 16384}, FixedRandomBytes(1 << 20, 2)},
       {"the store's", kStoreChunkerParams, FixedRandomBytes(4 << 20, 3)},
@@ -97,7 +94,7 @@ TEST(Chunker, EveryChunkButTheLastKeepsToTheLimits) {
        }()},
       {"game-like", kStoreChunkerParams, GameBytes(3 << 20, 9)},
   };
-  for (const Case& c : cases) {
+  for (const CutCase& c : cases) {
     std::vector<uint32_t> lengths = Cut(c.bytes, c.params);
     uint64_t sum = 0;
     for (size_t i = 0; i < lengths.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "helpers/captured_output.h"
 #include "helpers/game_bytes.h"
 #include "helpers/gunzip.h"
+#include "helpers/publish_fixture.h"
 #include "helpers/temp_folder.h"
 #include "pipeline/chunk_index.h"
 #include "pipeline/chunk_store.h"
@@ -31,18 +32,8 @@ namespace {
 // Big enough for a few dozen chunks at the store's sizes, small enough for the emulated build.
 constexpr size_t kLarge = 2 * 1024 * 1024 + 12345;
 
-class PublishStoreThreads : public ::testing::Test {
+class PublishStoreThreads : public PublishFixture {
  protected:
-  std::u16string Game() const { return temp_.Child(u"game"); }
-  std::u16string Out() const { return temp_.Child(u"out"); }
-
-  void Put(const std::string& path, const std::string& bytes) {
-    std::u16string local;
-    ASSERT_TRUE(ManifestPathToLocal(Game(), path, &local)) << path;
-    WriteTestFile(local, bytes);
-    files_[path] = bytes;
-  }
-
   PublishReport Publish(int64_t version) {
     PublishOptions options;
     options.gameFolder = Game();
@@ -91,9 +82,6 @@ class PublishStoreThreads : public ::testing::Test {
     for (const PathProblem& problem : report.problems) found[problem.path].push_back(problem.reason);
     return found;
   }
-
-  TempFolder temp_;
-  std::map<std::string, std::string> files_;
 };
 
 TEST_F(PublishStoreThreads, ALargeFileBecomesAnIndexAndItsChunks) {
