@@ -229,12 +229,29 @@ TEST_F(PublishStoreThreads, PruneKeepsWhatTheLastReleasesNeed) {
   std::string large = GameBytes(kLarge, 9);
   Put("Datos/igual.pak", GameBytes(2 * 1024 * 1024, 10));
   std::vector<std::string> versions;
-  for (int version = 1; version <= 4; ++version) {
+  for (int version = 1; version <= 3; ++version) {
     large[version * 500000] ^= 0x33;
     Put("Datos/grande.pak", large);
     versions.push_back(large);
     Publish(version);
   }
+  // The fourth through the command line, pruned right after it is written.
+  large[4 * 500000] ^= 0x33;
+  Put("Datos/grande.pak", large);
+  versions.push_back(large);
+  CapturedOutput published;
+  EXPECT_EQ(RunPublishCommand({"--game", WideToUtf8(Game()), "--out", WideToUtf8(Out()), "--version", "4", "--jobs",
+                               "2", "--prune", "3"},
+                              published.out(), published.err(), false),
+            kExitDone)
+      << published.ErrText();
+  const std::string printed = published.OutText();
+  EXPECT_NE(printed.find("\nalmacén de trozos: 1 archivos troceados, 1 reutilizados, "), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\nalmacén de trozos: se conservan las versiones 4, 3, 2; se borraron 1 listas de versión, "
+                         "1 índices y "),
+            std::string::npos)
+      << printed;
+  EXPECT_FALSE(platform::PathExists(Object(IndexObjectPath(Digest(versions[0])))));
   auto needed = [&](const std::vector<std::string>& kept) {
     std::set<std::string> objects;
     for (const std::string& bytes : kept) {
@@ -244,7 +261,7 @@ TEST_F(PublishStoreThreads, PruneKeepsWhatTheLastReleasesNeed) {
     return objects;
   };
   std::set<std::string> keep = needed({versions[2], versions[3], files_["Datos/igual.pak"]});
-  std::set<std::string> all = needed({versions[0], versions[1], versions[2], versions[3], files_["Datos/igual.pak"]});
+  std::set<std::string> all = needed({versions[1], versions[2], versions[3], files_["Datos/igual.pak"]});
   ASSERT_GT(all.size(), keep.size());
 
   CapturedOutput output;
@@ -257,7 +274,7 @@ TEST_F(PublishStoreThreads, PruneKeepsWhatTheLastReleasesNeed) {
   expected.insert(StoreReleaseListPath(3));
   expected.insert(StoreReleaseListPath(4));
   EXPECT_EQ(left, expected);
-  EXPECT_EQ(output.OutText().rfind("almacén de trozos: se conservan las versiones 4, 3; se borraron 2 listas de versión, 2 índices y ", 0), 0u)
+  EXPECT_EQ(output.OutText().rfind("almacén de trozos: se conservan las versiones 4, 3; se borraron 1 listas de versión, 1 índices y ", 0), 0u)
       << output.OutText();
   EXPECT_TRUE(Problems().empty());
 
