@@ -1,6 +1,7 @@
 #include "records/release_record.h"
 
 #include "support/digest_text.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -19,6 +20,13 @@ void ReadLauncherRecord(const JsonValue& object, LauncherRecord* out) {
   out->sha256 = object.GetString("sha256");
   out->size = object.GetInteger("size");
   out->file = object.GetString("file");
+}
+
+bool IsStoreFolderPath(std::string_view path) {
+  if (path.size() < 2 || path.back() != '/') return false;
+  // The rules of a manifest path, checked by building one below a stand-in folder.
+  std::u16string local;
+  return ManifestPathToLocal(u"\\store", path.substr(0, path.size() - 1), &local);
 }
 
 bool IsCompleteLauncherRecord(const LauncherRecord& record) {
@@ -40,6 +48,13 @@ bool ParseReleaseRecord(std::string_view text, ReleaseRecord* out) {
   if (launcher && launcher->kind == JsonKind::Object) {
     record.hasLauncher = true;
     ReadLauncherRecord(*launcher, &record.launcher);
+  }
+  const JsonValue* store = root.FindMember("store");
+  if (store && store->kind == JsonKind::Object) {
+    record.store.format = store->GetInteger("format");
+    record.store.path = store->GetString("path");
+    record.hasStore = record.store.format > 0 && IsStoreFolderPath(record.store.path);
+    if (!record.hasStore) record.store = StoreRecord();
   }
   *out = std::move(record);
   return true;

@@ -6,7 +6,14 @@
 //
 //   {"format":1,"version":42,
 //    "manifest":{"sha256":"<64 hex digits>","size":4194304},
-//    "launcher":{"version":3,"sha256":"<64 hex digits>","size":1504256,"file":"corvane-launcher.exe"}}
+//    "launcher":{"version":3,"sha256":"<64 hex digits>","size":1504256,"file":"corvane-launcher.exe"},
+//    "store":{"format":1,"path":"store/"}}
+//
+// "store", when present, names the release's chunk store (pipeline/chunk_store.h): its layout's
+// format number and its folder relative to the update address, "/"-separated and ending in "/".
+// A launcher that does not know the format, or a record without the member, fetches whole files;
+// a member that is not an object with a number and a folder a launcher could ask for is ignored
+// the same way, since the release is complete without the store.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,16 +39,28 @@ struct LauncherRecord {
   std::string file;  // below "launcher/" on the server, without ".gz"
 };
 
+// The "store" member.
+struct StoreRecord {
+  int64_t format = 0;
+  std::string path;  // e.g. "store/"
+};
+
 struct ReleaseRecord {
   int32_t version = 0;  // cut to 32 bits as the manifest's version is
   std::string manifestSha256;
   int64_t manifestSize = 0;
   bool hasLauncher = false;
   LauncherRecord launcher;
+  bool hasStore = false;
+  StoreRecord store;
 };
 
 // The members of a launcher record; missing or mistyped ones stay empty or 0.
 void ReadLauncherRecord(const JsonValue& object, LauncherRecord* out);
+
+// True for a store folder as the record may name it: relative, "/"-separated segments a manifest
+// path could hold (support/paths.h), and a closing "/".
+bool IsStoreFolderPath(std::string_view path);
 
 // True when the record names a file that could be installed: a 64-digit digest, a size above 0
 // and a name.
@@ -49,5 +68,6 @@ bool IsCompleteLauncherRecord(const LauncherRecord& record);
 
 // False when the text is not a record this launcher can use: not JSON, not an object, another
 // format, a manifest without a 64-digit lowercase digest or a size above 0. A "launcher" member
-// that is not an object is ignored.
+// that is not an object is ignored, and so is a "store" member that is not an object with a
+// "format" above 0 and a "path" that IsStoreFolderPath takes.
 bool ParseReleaseRecord(std::string_view text, ReleaseRecord* out);

@@ -14,6 +14,7 @@
 #include "helpers/captured_output.h"
 #include "helpers/game_bytes.h"
 #include "helpers/gunzip.h"
+#include "helpers/publish_fixture.h"
 #include "helpers/temp_folder.h"
 #include "pipeline/sha256.h"
 #include "platform/file_sharing.h"
@@ -31,18 +32,8 @@
 
 namespace {
 
-class PublishThreads : public ::testing::Test {
+class PublishThreads : public PublishFixture {
  protected:
-  std::u16string Game() const { return temp_.Child(u"game"); }
-  std::u16string Out() const { return temp_.Child(u"out"); }
-
-  // path uses "/" as the manifest does.
-  void Put(const std::string& path, const std::string& bytes) {
-    std::u16string local;
-    ASSERT_TRUE(ManifestPathToLocal(Game(), path, &local)) << path;
-    WriteTestFile(local, bytes);
-    files_[path] = bytes;
-  }
   void Remove(const std::string& path) {
     std::u16string local;
     ASSERT_TRUE(ManifestPathToLocal(Game(), path, &local));
@@ -83,8 +74,6 @@ class PublishThreads : public ::testing::Test {
     return report.problems;
   }
 
-  TempFolder temp_;
-  std::map<std::string, std::string> files_;  // what the game folder holds
   bool published_ = false;
 };
 

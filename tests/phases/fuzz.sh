@@ -19,7 +19,7 @@ fuzz_run sha256 "${CORVANE_SHA_FUZZ_SECONDS:-10}" 4096 "the two SHA-256 codes ag
 fuzz_run gcm "${CORVANE_GCM_FUZZ_SECONDS:-10}" 4096 "the two AES-GCM codes agree,"
 # The readers of outside input (the JSON, SHA-256 and AES-GCM runs above and these together stay
 # within 100 s). gzip's longest accepted header is in reach.
-for reader in http_response gzip manifest verification_cache resolution_list; do
+for reader in http_response gzip manifest verification_cache resolution_list chunk_index; do
   max_len=4096
   [ "$reader" = gzip ] && max_len=100000
   fuzz_run "$reader" "${CORVANE_READER_FUZZ_SECONDS:-12}" "$max_len" "$reader"

@@ -7,6 +7,7 @@
 #include "pipeline/gzip_trailer.h"
 #include "pipeline/sha256.h"
 #include "platform/files.h"
+#include "tools/publish/publish_messages.h"
 #include "tools/publish/system_error.h"
 
 namespace {
@@ -15,6 +16,19 @@ namespace {
 constexpr size_t kReadBackBlock = 256 * 1024;
 
 }  // namespace
+
+const char* GzipVerdictProblem(GzipVerdict verdict) {
+  switch (verdict) {
+    case GzipVerdict::BadHeader: return publish_text::kCheckBadHeader;
+    case GzipVerdict::Corrupt: return publish_text::kCheckCorrupt;
+    case GzipVerdict::Truncated: return publish_text::kCheckTruncated;
+    case GzipVerdict::BadTrailer: return publish_text::kCheckBadTrailer;
+    case GzipVerdict::Good:
+    case GzipVerdict::Missing:
+    case GzipVerdict::Unreadable: break;
+  }
+  return nullptr;
+}
 
 void ReadGzipFile(const std::u16string& path, GzipContents* out) {
   *out = GzipContents();

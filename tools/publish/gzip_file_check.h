@@ -14,5 +14,10 @@ struct GzipContents {
   std::string detail;  // the system's reason for Unreadable
 };
 
+// What --check says of a gzip with this verdict: one of the texts of tools/publish/publish_messages.h
+// for a gzip that is there but does not decode right; null for Good, Missing and Unreadable, which
+// a check words with the file's name.
+const char* GzipVerdictProblem(GzipVerdict verdict);
+
 // Bytes after the trailer are ignored, as the launcher ignores them.
 void ReadGzipFile(const std::u16string& path, GzipContents* out);

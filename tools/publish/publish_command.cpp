@@ -11,6 +11,7 @@
 #include "tools/publish/publish_messages.h"
 #include "tools/publish/release_check.h"
 #include "tools/publish/signing_key_file.h"
+#include "tools/publish/store_prune.h"
 
 namespace {
 
@@ -63,7 +64,39 @@ void PrintProblems(FILE* err, const std::vector<PathProblem>& problems) {
   }
 }
 
-int RunPublish(const PublishOptions& options, FILE* out, FILE* err, bool showProgress) {
+// The version of the release in a published folder, -1 without one; false when its manifest
+// cannot be read.
+bool PublishedVersion(const std::u16string& folder, int64_t* version, FILE* err) {
+  std::string text;
+  std::string error;
+  std::u16string path = folder + u"\\" + kManifestName;
+  int read = ReadSmallFile(path, &text, &error);
+  PreviousRelease previous;
+  if (read < 0) fprintf(err, "%s\n", FormatText(publish_text::kCannotRead, path, error).c_str());
+  if (read == 1 && !ReadPreviousRelease(text, &previous)) {
+    fprintf(err, "%s\n", FormatText(publish_text::kDamagedPrevious, path).c_str());
+    return false;
+  }
+  *version = read == 1 ? previous.manifest.version : -1;
+  return read >= 0;
+}
+
+int RunPrune(const std::u16string& folder, int64_t keep, FILE* out, FILE* err) {
+  std::u16string root = platform::AbsolutePath(folder);
+  int64_t current = -1;
+  if (!PublishedVersion(root, &current, err)) return kExitFailed;
+  PruneReport report;
+  bool done = PruneStore(root, keep, current, &report);
+  if (!report.error.empty()) {
+    fprintf(err, "%s\n", report.error.c_str());
+    return kExitFailed;
+  }
+  for (const std::string& failure : report.failures) fprintf(err, "%s\n", failure.c_str());
+  fprintf(out, "%s\n", PruneSummary(report).c_str());
+  return done ? kExitDone : kExitFailed;
+}
+
+int RunPublish(const PublishOptions& options, int64_t pruneKeep, FILE* out, FILE* err, bool showProgress) {
   ProgressLine line(err, showProgress);
   PublishReport report;
   bool done = PublishRelease(options, [&](const JobProgress& p) { line.Show(p); }, &report);
@@ -97,6 +130,11 @@ int RunPublish(const PublishOptions& options, FILE* out, FILE* err, bool showPro
   if (!report.releaseKey.empty()) {
     fprintf(out, "%s\n", FormatText(publish_text::kSignedSummary, report.releaseKey).c_str());
   }
+  fprintf(out, "%s\n",
+          FormatText(publish_text::kStoreSummary, report.store.filesCut, report.store.filesReused,
+                     report.store.chunksWritten, FormatMegabytes(report.store.chunkBytesWritten))
+              .c_str());
+  if (pruneKeep > 0) return RunPrune(options.outFolder, pruneKeep, out, err);
   return kExitDone;
 }
 
@@ -156,7 +194,8 @@ bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishComma
     const std::string& option = arguments[i];
     bool known = option == "--game" || option == "--out" || option == "--version" || option == "--launcher" ||
                  option == "--launcher-version" || option == "--exclude" || option == "--jobs" || option == "--check" ||
-                 option == "--sign-key" || option == "--new-key" || option == "--release-key";
+                 option == "--sign-key" || option == "--new-key" || option == "--release-key" ||
+                 option == "--prune";
     if (option == "--force") {
       out->publish.force = true;
       haveOther = true;
@@ -172,10 +211,16 @@ bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishComma
     }
     const std::string& value = arguments[++i];
     int64_t number = 0;
-    bool numeric = option == "--version" || option == "--launcher-version" || option == "--jobs";
-    if (numeric && !ParseNumber(value, option == "--jobs" ? kMaxJobs : kMaxVersion, &number)) {
+    bool numeric = option == "--version" || option == "--launcher-version" || option == "--jobs" || option == "--prune";
+    // Keeping no release at all would take the chunks of the one players read.
+    if (numeric && (!ParseNumber(value, option == "--jobs" ? kMaxJobs : kMaxVersion, &number) ||
+                    (option == "--prune" && number < 1))) {
       *error = FormatText(publish_text::kBadNumber, option, value);
       return false;
+    }
+    if (option == "--prune") {
+      out->pruneKeep = number;
+      continue;
     }
     if (option == "--check") {
       out->check = true;
@@ -215,8 +260,15 @@ bool ParsePublishCommand(const std::vector<std::string>& arguments, PublishComma
     return error->empty();
   }
   if (out->check) {
-    if (haveOther) *error = publish_text::kCheckAlone;
-    return !haveOther;
+    if (haveOther || out->pruneKeep > 0) *error = publish_text::kCheckAlone;
+    return error->empty();
+  }
+  // --out and --prune alone: a prune and nothing else.
+  if (out->pruneKeep > 0 && out->publish.gameFolder.empty() && !haveVersion && out->publish.launcherFile.empty() &&
+      !haveLauncherVersion && out->publish.excludes.empty() && !out->publish.force) {
+    out->pruneOnly = true;
+    if (out->publish.outFolder.empty()) *error = publish_text::kPruneAlone;
+    return error->empty();
   }
   if (!out->releaseKeyFile.empty()) {
     *error = publish_text::kReleaseKeyWithCheck;
@@ -249,7 +301,8 @@ int RunPublishCommand(const std::vector<std::string>& arguments, FILE* out, FILE
   }
   if (!command.newKeyFile.empty()) return RunNewKey(command.newKeyFile, out, err);
   if (command.check) return RunCheck(command, out, err, showProgress);
+  if (command.pruneOnly) return RunPrune(command.publish.outFolder, command.pruneKeep, out, err);
   if (interrupts.watch) interrupts.watch();
   command.publish.stopRequested = interrupts.requested;
-  return RunPublish(command.publish, out, err, showProgress);
+  return RunPublish(command.publish, command.pruneKeep, out, err, showProgress);
 }

@@ -14,6 +14,10 @@ struct PublishCommand {
   std::u16string releaseKeyFile;  // with --check: the public key release.json.sig must verify with
   std::u16string newKeyFile;      // --new-key: make a key pair, publish nothing
   PublishOptions publish;
+  // --prune N: after the release, the chunk store keeps only what the last N releases need
+  // (tools/publish/store_prune.h); 0 leaves it as it is. With --out alone, only the prune runs.
+  int64_t pruneKeep = 0;
+  bool pruneOnly = false;
 };
 
 // False with a message for a command line that does not make sense.

@@ -7,8 +7,9 @@ namespace publish_text {
 inline constexpr const char kUsage[] =
     "uso: corvane-publish --game CARPETA --out CARPETA --version N [--force]\n"
     "                     [--launcher ARCHIVO --launcher-version N] [--exclude PATRÓN]... [--jobs N]\n"
-    "                     [--sign-key ARCHIVO]\n"
+    "                     [--sign-key ARCHIVO] [--prune N]\n"
     "     corvane-publish --check CARPETA [--jobs N] [--release-key ARCHIVO]\n"
+    "     corvane-publish --out CARPETA --prune N\n"
     "     corvane-publish --new-key ARCHIVO\n";
 
 // --help: the usage, then what each option does and what is never published.
@@ -30,9 +31,12 @@ inline constexpr const char kHelpDetails[] =
     "  --jobs N                hilos que comprimen (por omisión, uno por núcleo)\n"
     "  --sign-key ARCHIVO      firma release.json con esa clave privada (release.json.sig); el\n"
     "                          archivo tiene que poder leerlo solo tu usuario\n"
-    "  --check CARPETA         revisa una carpeta publicada como la leen los launchers, y los\n"
-    "                          temporales .crvpart que haya dejado una publicación cortada\n"
+    "  --check CARPETA         revisa una carpeta publicada como la leen los launchers, su almacén\n"
+    "                          de trozos y los temporales .crvpart que haya dejado una publicación\n"
+    "                          cortada\n"
     "  --release-key ARCHIVO   con --check, comprueba también la firma con esa clave pública\n"
+    "  --prune N               después de publicar, deja en el almacén de trozos (store/) solo lo\n"
+    "                          que necesitan las últimas N versiones; con --out solo, poda y nada más\n"
     "  --new-key ARCHIVO       crea un par de claves: guarda la privada en ARCHIVO (que no tiene\n"
     "                          que existir) y escribe la pública en la salida, para el\n"
     "                          -DCORVANE_RELEASE_PUBLIC_KEY del launcher\n"
@@ -43,7 +47,9 @@ inline constexpr const char kHelpDetails[] =
     "apunte fuera de la carpeta del juego: la publicación se niega y lo nombra.\n"
     "Si no hay una publicación anterior en --out, lo avisa: la lista de archivos a borrar empieza\n"
     "de cero.\n"
-    "Ctrl+C corta la publicación, borra los temporales y deja el manifest.json anterior.\n";
+    "Ctrl+C corta la publicación, borra los temporales y deja el manifest.json anterior.\n"
+    "Los archivos de 1 MiB o más se cortan además en trozos en store/, para que un launcher pueda\n"
+    "bajar solo los trozos que cambiaron; los que ya estaban no se vuelven a escribir.\n";
 
 // Command line: the option; the option and its value.
 inline constexpr const char kUnknownOption[] = "Opción desconocida: %s";
@@ -161,10 +167,55 @@ inline constexpr const char kCheckDamagedRelease[] = "release.json no es un regi
 inline constexpr const char kCheckReleaseManifest[] = "su manifest no es el manifest.json publicado (tamaño o sha256)";
 // release.json's version, then manifest.json's.
 inline constexpr const char kCheckReleaseVersion[] = "dice versión %d y manifest.json %d";
+inline constexpr const char kCheckReleaseStore[] = "nombra un almacén de trozos (store/) que no está en la carpeta";
 inline constexpr const char kCheckReleaseLauncher[] = "su launcher no es el de launcher/legacy.json";
 inline constexpr const char kCheckMissingSignature[] = "falta release.json.sig";
 inline constexpr const char kCheckBadSignature[] = "la firma no es de release.json con la clave de --release-key";
 inline constexpr const char kCheckAllGood[] = "Revisados %d archivos: todo bien.";
 inline constexpr const char kCheckProblems[] = "Revisados %d archivos: %d problemas.";
+
+// The chunk store (tools/publish/store_publish.h, store_prune.h, store_check.h).
+// The file's path.
+inline constexpr const char kStoreFileChanged[] =
+    "%s cambió mientras se publicaba; esperá a que nadie lo esté escribiendo y volvé a publicar.";
+// Files cut, files reused, chunks written, their megabytes.
+inline constexpr const char kStoreSummary[] =
+    "almacén de trozos: %d archivos troceados, %d reutilizados, %d trozos nuevos (%s MB)";
+inline constexpr const char kPruneAlone[] = "--prune sin publicar lleva solo --out (y --jobs).";
+// The release list or index, the reason; nothing was removed.
+inline constexpr const char kPruneUnreadable[] =
+    "No se podó el almacén: no se puede leer %s (%s). Revisá la carpeta con --check.";
+// The store's folder of release lists.
+inline constexpr const char kPruneNoReleases[] =
+    "No se podó el almacén: %s no tiene ninguna lista de versión, así que no se sabe qué hace falta.";
+inline constexpr const char kPruneMissing[] = "falta";
+inline constexpr const char kPruneDamaged[] = "está dañado";
+// A store entry that could not be removed, the system's reason.
+inline constexpr const char kPruneCannotDelete[] = "No se pudo borrar %s: %s";
+// The versions kept, the lists, indexes and chunks removed, the megabytes freed.
+inline constexpr const char kPruneSummary[] =
+    "almacén de trozos: se conservan las versiones %s; se borraron %d listas de versión, %d índices y %d trozos (%s MB)";
+// Problems --check finds in the store: listed under the file's path; the store object as named
+// from the published folder, and a reason where there is one.
+inline constexpr const char kCheckMissingIndex[] = "falta su índice de trozos %s";
+inline constexpr const char kCheckDamagedIndex[] = "su índice de trozos %s no se puede usar: %s";
+// The index, the size it describes, the size listed.
+inline constexpr const char kCheckIndexSize[] = "su índice de trozos %s describe %d bytes y la lista dice %d";
+inline constexpr const char kCheckMissingChunk[] = "falta el trozo %s";
+inline constexpr const char kCheckDamagedChunk[] = "el trozo %s está dañado: %s";
+inline constexpr const char kCheckChunkContent[] = "el trozo %s no descomprime a lo que su nombre dice";
+// The release list; its version.
+inline constexpr const char kCheckMissingReleaseList[] = "falta %s, la lista del almacén para la versión %d";
+inline constexpr const char kCheckDamagedReleaseList[] = "%s no es una lista de índices válida";
+// The release list.
+inline constexpr const char kCheckNotInReleaseList[] = "%s no nombra su índice, y --prune lo borraría";
+// Why an index cannot be used, one text per reason.
+inline constexpr const char kIndexNotAnIndex[] = "no es un índice de trozos";
+inline constexpr const char kIndexTooManyChunks[] = "tiene demasiados trozos";
+inline constexpr const char kIndexWrongLength[] = "está cortado o le sobran bytes";
+inline constexpr const char kIndexDamaged[] = "su suma de control no coincide";
+inline constexpr const char kIndexBadParams[] = "los parámetros de corte no son válidos";
+inline constexpr const char kIndexChunkLength[] = "un trozo tiene un largo fuera de los límites";
+inline constexpr const char kIndexSizeMismatch[] = "los largos de los trozos no suman el tamaño del archivo";
 
 }  // namespace publish_text

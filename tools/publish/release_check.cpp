@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/files.h"
 #include "records/manifest_reader.h"
 #include "pipeline/sha256.h"
 #include "platform/folders.h"
@@ -15,6 +16,8 @@
 #include "records/release_record.h"
 #include "tools/publish/publish_messages.h"
 #include "tools/publish/release_manifest.h"
+#include "tools/publish/store_check.h"
+#include "tools/publish/store_publish.h"
 
 namespace {
 
@@ -44,10 +47,10 @@ std::vector<std::string> CheckOne(const CheckItem& item) {
     case GzipVerdict::Unreadable:
       found.push_back(FormatText(publish_text::kCheckUnreadableGz, item.gzName, contents.detail));
       return found;
-    case GzipVerdict::BadHeader: found.push_back(publish_text::kCheckBadHeader); break;
-    case GzipVerdict::Corrupt: found.push_back(publish_text::kCheckCorrupt); break;
-    case GzipVerdict::Truncated: found.push_back(publish_text::kCheckTruncated); break;
-    case GzipVerdict::BadTrailer: found.push_back(publish_text::kCheckBadTrailer); break;
+    case GzipVerdict::BadHeader:
+    case GzipVerdict::Corrupt:
+    case GzipVerdict::Truncated:
+    case GzipVerdict::BadTrailer: found.push_back(GzipVerdictProblem(contents.verdict)); break;
     case GzipVerdict::Good: break;
   }
   // Size and digest mean something only for a stream that ended.
@@ -170,6 +173,9 @@ void CheckReleaseRecord(const std::u16string& folder, const ReleaseKey& key, Che
       }
     }
   }
+  if (record.hasStore && !platform::PathExists(StoreFolderPath(folder))) {
+    report->problems.push_back({name, publish_text::kCheckReleaseStore});
+  }
   // The launcher's record as the folder publishes it; one that is not complete is no launcher.
   LauncherRecord published;
   bool hasPublished = ReadPublishedLauncherRecord(folder, &published);
@@ -234,5 +240,6 @@ void CheckRelease(const std::u16string& folder, int jobs, const ProgressCallback
   for (size_t i = 0; i < items.size(); ++i) {
     for (std::string& problem : found[i]) report->problems.push_back({items[i].label, std::move(problem)});
   }
+  CheckStore(root, jobs, progress, report);
   report->files = items.size();
 }

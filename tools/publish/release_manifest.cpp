@@ -9,6 +9,7 @@
 #include "tools/publish/exclude_pattern.h"
 #include "tools/publish/json_writer.h"
 #include "tools/publish/path_rules.h"
+#include "tools/publish/store_publish.h"
 
 namespace {
 
@@ -88,6 +89,10 @@ std::string ReleaseRecordToJson(const ReleaseRecord& record) {
   if (record.hasLauncher) {
     out.append(",\"launcher\":");
     AppendLauncherObject(&out, record.launcher);
+  }
+  if (record.hasStore) {
+    out.append(",\"store\":");
+    out.append(StoreRecordToJson(record.store));
   }
   out.append("}\n");
   return out;

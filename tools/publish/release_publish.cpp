@@ -17,6 +17,7 @@
 #include "tools/publish/publish_messages.h"
 #include "tools/publish/signing_key_file.h"
 #include "tools/publish/system_error.h"
+#include "tools/publish/store_publish.h"
 #include "tools/publish/windows_executable.h"
 
 namespace {
@@ -115,6 +116,9 @@ bool WriteReleaseRecord(const std::u16string& out, const std::string& manifestTe
   } else {
     record.hasLauncher = ReadPublishedLauncherRecord(out, &record.launcher);
   }
+  // Every release writes its list into the store, so the store is there to be named.
+  record.hasStore = true;
+  record.store = PublishedStoreRecord();
   std::string text = ReleaseRecordToJson(record);
   std::string error;
   if (!WriteFileAtomically(out + u"\\" + Utf8ToWide(kReleaseRecordPath), text, kReleaseRecordPath, &error)) {
@@ -269,6 +273,10 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
     report->bytes += result.digest.size;
   }
   if (!report->failures.empty()) return false;
+  // The chunk store is named by the documents too, so it goes in before them.
+  bool stored = PublishStore(out, files, manifest.entries, options.version, options.jobs, options.stopRequested,
+                             progress, &report->store, &report->failures);
+  if (Stopped(options, report) || !stored) return false;
 
   std::string error;
   if (!launcherFile.empty()) {

@@ -46,6 +46,8 @@
 //   missing, readable by another user (platform/private_file.h) or not a P-256 private key.
 //   Without a key, a "release.json.sig" of an earlier release is deleted before the new manifest
 //   goes in, so that no record is ever served with another record's signature.
+// - The chunk store goes in before the documents too: the chunks and indexes of the large files
+//   that the store lacks, then the release's list of indexes (tools/publish/store_publish.h).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -55,6 +57,7 @@
 #include "tools/publish/parallel_jobs.h"
 #include "tools/publish/path_rules.h"
 #include "tools/publish/release_manifest.h"
+#include "tools/publish/store_publish.h"
 
 struct PublishOptions {
   std::u16string gameFolder;  // as given; made absolute before use
@@ -86,6 +89,7 @@ struct PublishReport {
   std::string releaseKey;  // the public key release.json.sig was made with; empty: not signed
   bool interrupted = false;   // stopRequested said so; error holds the message
   bool firstRelease = false;  // the output folder held no manifest: no delete list to carry on
+  StoreReport store;
 };
 
 using ProgressCallback = std::function<void(const JobProgress&)>;
