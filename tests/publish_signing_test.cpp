@@ -151,6 +151,8 @@ TEST_F(PublishSigning, ASignedReleaseNamesItsManifestAndLauncherExactly) {
   EXPECT_EQ(record.version, 5);
   EXPECT_EQ(record.manifestSize, (int64_t)manifest.size());
   EXPECT_EQ(record.manifestSha256, Digest(manifest));
+  EXPECT_TRUE(record.hasStore);
+  EXPECT_EQ(record.store.path, "store/");
   ASSERT_TRUE(record.hasLauncher);
   LauncherRecord legacy;
   ASSERT_TRUE(ReadPublishedLauncherRecord(Out(), &legacy));
@@ -348,6 +350,22 @@ TEST_F(PublishSigning, CheckFindsARecordThatDoesNotMatchItsFolder) {
     Problems found;
     for (const PathProblem& problem : report.problems) found.emplace_back(problem.path, problem.reason);
     EXPECT_EQ(found, c.expected);
+  }
+
+  // A record that names a chunk store the folder does not have; without the record, a folder
+  // without a store (one published before there was a store) has nothing to report.
+  ASSERT_TRUE(platform::MoveReplacing(Out() + u"\\store", Out() + u"\\store-aside"));
+  for (bool withRecord : {true, false}) {
+    if (!withRecord) {
+      ASSERT_TRUE(platform::DeleteRegularFile(At(kRecord)));
+    }
+    CheckReport report;
+    CheckRelease(Out(), 1, nullptr, &report, ReleaseKey());
+    Problems found;
+    for (const PathProblem& problem : report.problems) found.emplace_back(problem.path, problem.reason);
+    Problems expected;
+    if (withRecord) expected.emplace_back(kRecord, publish_text::kCheckReleaseStore);
+    EXPECT_EQ(found, expected) << withRecord;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "pipeline/gzip_writer.h"
 #include "pipeline/sha256.h"
 #include "platform/files.h"
+#include "support/text.h"
 #include "support/format.h"
 #include "support/paths.h"
 #include "support/read_small_file.h"
