@@ -44,7 +44,8 @@ run_update() {
   start=$(date +%s%3N)
   timeout "$update_limit" "$corvane" update --dir "$install" --release-key "$demo/release.pub"
   took=$(($(date +%s%3N) - start))
-  printf 'took %d.%03d s; the log says: %s\n' $((took / 1000)) $((took % 1000)) \
+  printf 'took %d.%03d s; the log says: %s; %s\n' $((took / 1000)) $((took % 1000)) \
+    "$(grep -a 'manifest.json: ' "$install/.launcher/win7_log.txt" | cut -d' ' -f2- | tr -d '\r')" \
     "$(grep -a 'listo: ' "$install/.launcher/win7_log.txt" | cut -d' ' -f2- | tr -d '\r')"
 }
 
@@ -66,6 +67,9 @@ echo "== corvane update again: only the changes travel"
 run_update
 diff -r --exclude=.launcher "$demo/game" "$install" > /dev/null
 echo "The installation now matches version 2 byte for byte."
+echo
+echo "== corvane update once more: nothing changed, so only the signed release record travels"
+run_update
 nginx_site_stop "$nginx_dir"
 trap - EXIT
 echo
