@@ -79,6 +79,7 @@ access_log=$nginx_dir/logs/access.log
 find "$work/www" -type f -print0 | xargs -0 cat > /dev/null  # the server reads from the page cache
 
 install=$work/install
+mkdir -p "$install"
 echo "installing the release once"
 CORVANE_UPDATE_URL="http://127.0.0.1:${ports[0]}/launcher/" \
   "$corvane" update --dir "$install" --yes --release-key "$work/release.pub" > /dev/null
@@ -101,7 +102,8 @@ start() { # port, path below the server (launcher/ or old/launcher/), drop the k
   begin=$(now_ns)
   CORVANE_UPDATE_URL="http://127.0.0.1:$1/$2" "$corvane" update --dir "$install" --yes "${key[@]}" > /dev/null
   awk -v ns="$(($(now_ns) - begin))" 'BEGIN { printf "%.1f ", ns / 1e6 }'
-  printf "%d " "$(children_cpu_ms)"
+  children_cpu_ms  # in this shell: a command substitution would count no children
+  printf " "
   sleep 0.2  # nginx writes its log line after the last byte
   tail -n +"$((lines + 1))" "$access_log" | awk '{ s += $1 } END { printf "%d", s }'
 }
