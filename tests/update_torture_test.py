@@ -36,6 +36,7 @@ on Linux (CORVANE_TORTURE_KILLS) and 20 under 32-bit Wine on the shipped corvane
 """
 import argparse
 import hashlib
+import json
 import os
 import random
 import shutil
@@ -48,7 +49,10 @@ import time
 from process_checks import RUN_BOUND_SECONDS, Runner, check, file_digest, finish, write
 
 WORK_FILES = {"win7_log.txt", "win7_cache.txt", "win7_cache.txt.tmp", "win7_cache_new.txt", "win7_session.txt",
-              "win7_session.txt.tmp", "win7_lock", "escritura.tmp"}
+              "win7_session.txt.tmp", "win7_lock", "escritura.tmp", "manifest.json", "manifest.json.tmp",
+              "release.json", "release.json.tmp"}
+# The kept copies of the release record and its manifest: under their own names always whole.
+KEPT_DOCUMENTS = {"manifest.json", "release.json"}
 
 
 def why(text):
@@ -194,6 +198,12 @@ class Stage:
         for rel in present:
             name = rel.rsplit("/", 1)[-1]
             if rel.endswith(".crvdl") and rel[:-len(".crvdl")] in self.allowed:
+                continue
+            if rel.startswith(".launcher/") and name in KEPT_DOCUMENTS:
+                try:
+                    json.loads(open(present[rel], "rb").read())
+                except ValueError:
+                    problems.append("kept document torn: " + rel)
                 continue
             if rel.startswith(".launcher/") and name in WORK_FILES:
                 continue
