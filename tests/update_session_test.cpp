@@ -834,7 +834,9 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
   const std::string copy = "Data/copia.pak";
 
   enum class Change { OneByte, InsertNearStart, SecondCopy };
-  enum class Damage { None, NoIndex, ChunkMissing, ChunkWrong, NoStoreOnServer, NoStoreInRecord };
+  // StaleSource: the installed file of the same digest was changed behind the cache's back, which
+  // still vouches for it.
+  enum class Damage { None, NoIndex, ChunkMissing, ChunkWrong, NoStoreOnServer, NoStoreInRecord, StaleSource };
   struct Row {
     const char* name;
     Change change;
@@ -842,6 +844,7 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
     const char* fallback;  // the reason logged before the whole gzip; null: none
   };
   const std::string noIndex = U8(FormatText(kPatchNoIndex, ServerAnsweredText(404)));
+  const std::string damaged = U8(kDownloadDamaged);
   const Row rows[] = {
       {"one byte changed", Change::OneByte, Damage::None, nullptr},
       {"bytes inserted near the start", Change::InsertNearStart, Damage::None, nullptr},
@@ -851,6 +854,7 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
       {"chunk of other bytes", Change::OneByte, Damage::ChunkWrong, "el trozo "},
       {"server without a store", Change::OneByte, Damage::NoStoreOnServer, noIndex.c_str()},
       {"record without a store", Change::OneByte, Damage::NoStoreInRecord, nullptr},
+      {"second path's source changed", Change::SecondCopy, Damage::StaleSource, damaged.c_str()},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -863,6 +867,18 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
     Publish(1);
     Run(NginxUrl());
     ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    if (row.damage == Damage::StaleSource) {
+      std::string stale = GameBytes(base.size(), 64);
+      std::u16string installed = Installed(big);
+      WriteTestFile(installed, stale);
+      uint64_t size = 0, writeTime = 0;
+      ASSERT_TRUE(GetFileSizeAndTime(installed, &size, &writeTime));
+      VerificationCache cache;
+      LoadCache(Install(), &cache);
+      cache[big].writeTime = writeTime;
+      SaveCache(Install(), cache, 1);
+      files_[big] = stale;
+    }
 
     const std::string* next = row.change == Change::OneByte ? &oneByte : row.change == Change::InsertNearStart ? &inserted : &base;
     const std::string& target = row.change == Change::SecondCopy ? copy : big;
@@ -898,6 +914,7 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
 
     switch (row.damage) {
       case Damage::None:
+      case Damage::StaleSource:
         break;
       case Damage::NoIndex:
         ASSERT_TRUE(platform::DeleteRegularFile(indexFile));
@@ -937,6 +954,9 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
     std::string log = Log();
 
     const bool patched = row.damage == Damage::None;
+    if (row.damage == Damage::StaleSource) {
+      EXPECT_TRUE(ReadTestFile(Installed(copy)) == base);
+    }
     const bool indexAsked = row.change != Change::SecondCopy && row.damage != Damage::NoStoreInRecord;
     EXPECT_EQ(requests.Requested(release_, "files/" + target + ".gz", !patched), !patched);
     EXPECT_EQ(requests.Requested(release_, "store/" + IndexObjectPath(digest), indexAsked), indexAsked);
@@ -961,7 +981,7 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
     ASSERT_NE(line, std::string::npos) << log;
     std::string transferred = log.substr(line, log.find("\r\n", line) - line);
     std::string wholeGzip = std::to_string(ReadTestFile(PublishedGzipPath(published_, target)).size());
-    if (row.change == Change::SecondCopy) {
+    if (row.change == Change::SecondCopy && patched) {
       EXPECT_EQ(transferred, U8(FormatText(kLogTransferred, 0, 0, (uint64_t)base.size())));
     } else if (patched) {
       EXPECT_NE(transferred.find(" 0 en archivos enteros, " + std::to_string(sharedBytes) + " copiados"),
