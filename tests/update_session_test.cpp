@@ -897,11 +897,11 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
     hasher.Finish(&oldChunks);
     std::set<std::string> had;
     for (const ChunkRef& ref : oldChunks) had.insert(ref.sha256);
-    std::vector<std::string> fresh;
+    std::vector<ChunkRef> fresh;
     uint64_t sharedBytes = 0;
     for (const ChunkRef& ref : index.chunks) {
       if (!had.count(ref.sha256)) {
-        fresh.push_back(ref.sha256);
+        fresh.push_back(ref);
       } else {
         sharedBytes += ref.length;
       }
@@ -921,15 +921,15 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
         break;
       case Damage::ChunkMissing: {
         std::u16string chunkFile;
-        ASSERT_TRUE(ManifestPathToLocal(published_, "store/" + ChunkObjectPath(fresh.back()), &chunkFile));
+        ASSERT_TRUE(ManifestPathToLocal(published_, "store/" + ChunkObjectPath(fresh.back().sha256), &chunkFile));
         ASSERT_TRUE(platform::DeleteRegularFile(chunkFile));
         break;
       }
       case Damage::ChunkWrong: {
-        // A valid gzip, of bytes that are not the chunk's.
-        std::string name = "store/" + ChunkObjectPath(fresh.back());
+        // A valid gzip of as many bytes as the chunk has, but not its bytes: only its digest tells.
+        std::string name = "store/" + ChunkObjectPath(fresh.back().sha256);
         ServeGzip(servers_.www, release_, name.substr(0, name.size() - std::string(kChunkSuffix).size()),
-                  GameBytes(30000, 63));
+                  GameBytes(fresh.back().length, 63));
         break;
       }
       case Damage::NoStoreOnServer:
