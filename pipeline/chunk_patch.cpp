@@ -30,10 +30,6 @@ using LocalChunks = std::unordered_map<std::string_view, LocalChunk>;
 
 // One attempt: what every step reads, and the bytes it has counted on the board.
 struct Patch {
-  Patch(HttpsConnection& connection_, const ParsedUrl& baseUrl_, const std::string& storePath_,
-        const ManifestEntry& entry_, StatusBoard* board_, FetchScratch& scratch_, std::u16string* reason_)
-      : connection(connection_), baseUrl(baseUrl_), storePath(storePath_), entry(entry_), board(board_),
-        scratch(scratch_), reason(reason_) {}
   HttpsConnection& connection;
   const ParsedUrl& baseUrl;
   const std::string& storePath;
@@ -253,7 +249,7 @@ int32_t CopyWhole(Patch& patch, const std::u16string& sourcePath, Output& out) {
 int32_t PatchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const std::string& storePath,
                   const ManifestEntry& entry, const PatchSources& sources, StatusBoard* board, FetchScratch& scratch,
                   PatchResult* result, std::u16string* reason) {
-  Patch patch(connection, baseUrl, storePath, entry, board, scratch, reason);
+  Patch patch{connection, baseUrl, storePath, entry, board, scratch, reason, 0};
   *result = PatchResult();
   // What was counted on the board goes back whenever the file is not installed this way: the
   // whole gzip that follows counts its own bytes.

@@ -836,7 +836,7 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
   enum class Change { OneByte, InsertNearStart, SecondCopy };
   // StaleSource: the installed file of the same digest was changed behind the cache's back, which
   // still vouches for it.
-  enum class Damage { None, NoIndex, ChunkMissing, ChunkWrong, NoStoreOnServer, NoStoreInRecord, StaleSource };
+  enum class Damage { None, NoIndex, IndexDamaged, ChunkMissing, ChunkWrong, NoStoreOnServer, NoStoreInRecord, StaleSource };
   struct Row {
     const char* name;
     Change change;
@@ -845,11 +845,13 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
   };
   const std::string noIndex = U8(FormatText(kPatchNoIndex, ServerAnsweredText(404)));
   const std::string damaged = U8(kDownloadDamaged);
+  const std::string damagedIndex = U8(kPatchIndexDamaged);
   const Row rows[] = {
       {"one byte changed", Change::OneByte, Damage::None, nullptr},
       {"bytes inserted near the start", Change::InsertNearStart, Damage::None, nullptr},
       {"same bytes at a second path", Change::SecondCopy, Damage::None, nullptr},
       {"index deleted", Change::OneByte, Damage::NoIndex, noIndex.c_str()},
+      {"index damaged", Change::OneByte, Damage::IndexDamaged, damagedIndex.c_str()},
       {"chunk deleted", Change::OneByte, Damage::ChunkMissing, "sin trozo "},
       {"chunk of other bytes", Change::OneByte, Damage::ChunkWrong, "el trozo "},
       {"server without a store", Change::OneByte, Damage::NoStoreOnServer, noIndex.c_str()},
@@ -919,6 +921,13 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
       case Damage::NoIndex:
         ASSERT_TRUE(platform::DeleteRegularFile(indexFile));
         break;
+      case Damage::IndexDamaged: {
+        // One bit of one chunk's length: only the index's closing digest tells.
+        std::string bytes = ReadTestFile(indexFile);
+        bytes[kChunkIndexHeaderBytes + 32] ^= 0x01;
+        WriteTestFile(indexFile, bytes);
+        break;
+      }
       case Damage::ChunkMissing: {
         std::u16string chunkFile;
         ASSERT_TRUE(ManifestPathToLocal(published_, "store/" + ChunkObjectPath(fresh.back().sha256), &chunkFile));
@@ -962,7 +971,8 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
     EXPECT_EQ(requests.Requested(release_, "store/" + IndexObjectPath(digest), indexAsked), indexAsked);
     // A chunk is asked for only when the old version lacks it, and never when the index was not
     // there to name it.
-    const bool chunksAsked = indexAsked && row.damage != Damage::NoIndex && row.damage != Damage::NoStoreOnServer;
+    const bool chunksAsked = indexAsked && row.damage != Damage::NoIndex && row.damage != Damage::IndexDamaged &&
+                             row.damage != Damage::NoStoreOnServer;
     // The damaged chunk is the last the old version lacks, so every one of them is asked for.
     for (const ChunkRef& ref : index.chunks) {
       bool wanted = chunksAsked && !had.count(ref.sha256);
