@@ -40,6 +40,10 @@ inline constexpr std::u16string_view kLogEndUnconfirmed =
     u"no consta que la última actualización llegara al disco; archivos a revisar de nuevo: %d";
 // Files to download, their compressed whole MiB, files deleted.
 inline constexpr std::u16string_view kLogVerified = u"verificado: faltan %d archivos (%d MB comprimidos), borrados %d";
+// How the downloaded files' bytes came: received as chunks (with their indexes), received as whole
+// gzips, copied from files the folder already held.
+inline constexpr std::u16string_view kLogTransferred =
+    u"bytes: %d recibidos en trozos, %d en archivos enteros, %d copiados de la carpeta";
 // The manifest's version, files downloaded, files deleted.
 inline constexpr std::u16string_view kLogDone = u"listo: parche v%d, bajados %d, borrados %d";
 

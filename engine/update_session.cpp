@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "records/manifest_reader.h"
@@ -13,12 +15,14 @@
 #include "engine/session_mark.h"
 #include "engine/verification.h"
 #include "records/verification_cache.h"
+#include "pipeline/chunk_store.h"
 #include "pipeline/download_worker.h"
 #include "platform/file_lock.h"
 #include "support/format.h"
 #include "support/launcher_version.h"
 #include "support/log.h"
 #include "support/outcome.h"
+#include "support/paths.h"
 #include "support/product_name.h"
 #include "support/text.h"
 #include "support/work_folder.h"
@@ -66,6 +70,23 @@ uint64_t EarliestWrite(const std::vector<ManifestEntry>& installed, const Verifi
     if (found != cache.end()) earliest = std::min(earliest, found->second.writeTime);
   }
   return earliest;
+}
+
+// The installed files this session keeps that a large file to download could be copied from, by
+// digest. The cache's record is only a lead: the copy is hashed as it is made. A file the release
+// retired is already deleted by now, so only files that stay can serve.
+std::unordered_map<std::string, std::u16string> InstalledByDigest(const std::u16string& installDir,
+                                                                  const std::vector<ManifestEntry>& toDownload,
+                                                                  const VerificationCache& cache) {
+  std::unordered_set<std::string_view> replaced;
+  for (const ManifestEntry& entry : toDownload) replaced.insert(entry.path);
+  std::unordered_map<std::string, std::u16string> found;
+  for (const auto& [path, record] : cache) {
+    if (record.size < kStoreFileThreshold || replaced.count(path)) continue;
+    std::u16string local;
+    if (ManifestPathToLocal(installDir, path, &local)) found.try_emplace(record.sha256, std::move(local));
+  }
+  return found;
 }
 
 }  // namespace
@@ -185,9 +206,14 @@ void RunUpdateSession(UpdateSessionParams& params) {
     batch.entries = &verified.toDownload;
     batch.cache = &cache;
     batch.savedCache = saved;
+    if (release.found && release.record.hasStore && release.record.store.format == kChunkStoreFormat) {
+      batch.storePath = release.record.store.path;
+      batch.installedByDigest = InstalledByDigest(installDir, verified.toDownload, cache);
+    }
     // Every worker opens a connection of its own.
     connection.Close();
     RunDownloadPhase(batch, verified.toDownload.size());
+    LogLine(FormatText(kLogTransferred, batch.chunkBytes.load(), batch.wholeBytes.load(), batch.copiedBytes.load()));
     if (CancelRequested(board) || batch.stopFlag.load()) {
       // What was installed is kept for the next session; the phase stays as the workers left it.
       SaveCache(installDir, cache, 0);

@@ -25,6 +25,10 @@
 inline constexpr int64_t kChunkStoreFormat = 1;
 // Where the publisher puts the store, below the published folder, as the release record names it.
 inline constexpr char kChunkStorePath[] = "store/";
+// Files smaller than this are only offered whole: their gzip is already a small download, and
+// their chunks would be a handful of requests for little saving. The publisher cuts every file
+// from this size on, and the launcher patches only those.
+inline constexpr uint64_t kStoreFileThreshold = 1024 * 1024;
 
 // The store's parts, each a folder below the store.
 inline constexpr char kChunkFolder[] = "chunks";

@@ -4,8 +4,11 @@
 #include <thread>
 
 #include "net/https_connection.h"
+#include "pipeline/chunk_patch.h"
+#include "pipeline/chunk_store.h"
 #include "pipeline/file_fetch.h"
 #include "pipeline/messages.h"
+#include "platform/files.h"
 #include "support/format.h"
 #include "support/log.h"
 #include "support/outcome.h"
@@ -52,6 +55,50 @@ void RecordInstall(DownloadBatch& batch, const ManifestEntry& entry, StatusBoard
   }
 }
 
+// What the folder offers to build the entry from, when the session has a store and the file is
+// one the store cuts: an installed file with the same digest, or else the entry's old version.
+bool FindPatchSources(const DownloadBatch& batch, const ManifestEntry& entry, PatchSources* sources) {
+  if (batch.storePath.empty() || (uint64_t)entry.size < kStoreFileThreshold || !IsDigestText(entry.sha256)) {
+    return false;
+  }
+  auto same = batch.installedByDigest.find(entry.sha256);
+  if (same != batch.installedByDigest.end()) {
+    sources->sameDigest = same->second;
+    return true;
+  }
+  platform::PathInfo info;
+  if (!platform::GetPathInfo(entry.localPath, &info) || info.isDirectory) return false;
+  sources->oldVersion = entry.localPath;
+  return true;
+}
+
+// The file from local sources and the store, or else whole; outcomes as FetchWithRetries'. A
+// failed patch is not retried: the whole gzip follows at once, with one log line saying why.
+int32_t BringFile(HttpsConnection& connection, DownloadBatch& batch, const ManifestEntry& entry,
+                  const std::u16string& widePath, StatusBoard& board, FetchScratch& scratch, std::u16string* error) {
+  PatchSources sources;
+  if (FindPatchSources(batch, entry, &sources)) {
+    PatchResult patch;
+    int32_t result = PatchFile(connection, batch.baseUrl, batch.storePath, entry, sources, &board, scratch, &patch, error);
+    if (result == kOutcomeDone) {
+      // The bar's total counted this file's whole gzip; what really came stays in bytesDone, and
+      // the total takes the difference, so the bar still ends at its total.
+      board.bytesTotal.fetch_add((int64_t)patch.fetchedBytes - entry.csize);
+      batch.chunkBytes.fetch_add(patch.fetchedBytes);
+      batch.copiedBytes.fetch_add(patch.copiedBytes);
+      return result;
+    }
+    if (result == kOutcomeStopped) return result;
+    LogLine(FormatText(kLogPatchFallback, widePath, *error));
+  }
+  int32_t result = FetchWithRetries(connection, batch, entry, widePath, board, scratch, error);
+  if (result == kOutcomeDone) {
+    AddBytesDone(board, entry.csize);
+    batch.wholeBytes.fetch_add((uint64_t)entry.csize);
+  }
+  return result;
+}
+
 void DownloadEntries(DownloadBatch& batch) {
   StatusBoard& board = *batch.session->board;
   HttpsConnection connection(batch.session->anchors, batch.session->readTimeoutMs, batch.session->speedFloor,
@@ -68,14 +115,13 @@ void DownloadEntries(DownloadBatch& batch) {
     std::u16string widePath = Utf8ToWide(entry.path);
     SetStatus(board, FormatText(kStatusDownloading, widePath));
     std::u16string error;
-    int32_t result = FetchWithRetries(connection, batch, entry, widePath, board, scratch, &error);
+    int32_t result = BringFile(connection, batch, entry, widePath, board, scratch, &error);
     if (result == kOutcomeStopped) return;
     if (result != kOutcomeDone) {
       batch.stopFlag.store(true);
       ReportError(board, FormatText(kCannotDownload, widePath, error));
       return;
     }
-    AddBytesDone(board, entry.csize);
     board.filesDone.fetch_add(1);
     RecordInstall(batch, entry, board);
     if (CancelRequested(board)) return;

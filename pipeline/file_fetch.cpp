@@ -10,8 +10,6 @@
 #include "support/paths.h"
 #include "support/text.h"
 
-namespace {
-
 // The longest body a gzip file of the expected size can take: DEFLATE's worst case (stored blocks,
 // 5 bytes for every 65,535) with ample room, the longest header read, and room after the stream
 // for the trailer, a second member or a few stray bytes. A longer body (a chunked one that never
@@ -22,6 +20,8 @@ uint64_t MaxBodyBytes(uint64_t expectedSize) {
   if (expectedSize > UINT64_MAX / 2) return UINT64_MAX;
   return expectedSize + expectedSize / 2048 + kMaxGzipHeaderBytes + kRoomAfterStream;
 }
+
+namespace {
 
 struct FetchContext {
   GzipDecoder& decoder;
@@ -48,20 +48,36 @@ bool FileBodySink(void* context, const char* data, size_t length) {
 
 std::u16string ServerAnsweredText(int32_t status) { return FormatText(kServerAnswered, status); }
 
+bool CreateDownloadFile(const std::u16string& targetPath, platform::OutputFile* file, std::u16string* temporaryPath,
+                        std::u16string* error) {
+  CreateParentDirectories(targetPath);
+  *temporaryPath = targetPath;
+  *temporaryPath += kDownloadSuffix;
+  // A leftover of an interrupted run may be read-only; it is emptied and reused.
+  platform::MakeAttributesNormal(*temporaryPath);
+  if (file->Create(*temporaryPath)) return true;
+  std::u16string systemError = LastSystemErrorText();
+  *error = FormatText(kCannotCreate, *temporaryPath, systemError);
+  return false;
+}
+
+int32_t InstallDownloadFile(const std::u16string& temporaryPath, const std::u16string& targetPath,
+                            std::u16string* error) {
+  // Read-only, hidden or system flags of the old file would stop the rename.
+  platform::MakeAttributesNormal(targetPath);
+  if (platform::MoveReplacing(temporaryPath, targetPath)) return kOutcomeDone;
+  std::u16string systemError = LastSystemErrorText();
+  platform::DeleteRegularFile(temporaryPath);
+  *error = FormatText(kCannotReplace, targetPath, systemError);
+  return kOutcomeFailed;
+}
+
 int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const std::string& requestPath,
                   const std::u16string& targetPath, uint64_t expectedSize, const std::string& expectedSha256,
                   StatusBoard* board, std::u16string* error, FetchScratch* scratch) {
-  CreateParentDirectories(targetPath);
-  std::u16string temporaryPath = targetPath;
-  temporaryPath += kDownloadSuffix;
-  // A leftover of an interrupted run may be read-only; it is emptied and reused.
-  platform::MakeAttributesNormal(temporaryPath);
+  std::u16string temporaryPath;
   platform::OutputFile file;
-  if (!file.Create(temporaryPath)) {
-    std::u16string systemError = LastSystemErrorText();
-    *error = FormatText(kCannotCreate, temporaryPath, systemError);
-    return kOutcomeFailed;
-  }
+  if (!CreateDownloadFile(targetPath, &file, &temporaryPath, error)) return kOutcomeFailed;
 
   std::unique_ptr<FetchScratch> ownScratch;
   if (!scratch) {
@@ -108,11 +124,5 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
     return kOutcomeFailed;
   }
 
-  // Read-only, hidden or system flags of the old file would stop the rename.
-  platform::MakeAttributesNormal(targetPath);
-  if (platform::MoveReplacing(temporaryPath, targetPath)) return kOutcomeDone;
-  std::u16string systemError = LastSystemErrorText();
-  platform::DeleteRegularFile(temporaryPath);
-  *error = FormatText(kCannotReplace, targetPath, systemError);
-  return kOutcomeFailed;
+  return InstallDownloadFile(temporaryPath, targetPath, error);
 }

@@ -16,12 +16,14 @@
 #include "net/url.h"
 #include "pipeline/gzip_decoder.h"
 #include "pipeline/sha256.h"
+#include "platform/files.h"
 
 // What a download worker keeps from one file to the next: the gzip decoder with its inflate state,
-// window and output block, and the running hash. With it a fetch allocates none of them.
+// window and output block, and the running hashes. With it a fetch allocates none of them.
 struct FetchScratch {
   GzipDecoder decoder;
   Sha256 hash;
+  Sha256 partHash;  // a piece's own digest, beside the whole file's (pipeline/chunk_patch.h)
 };
 
 // requestPath is relative to the base URL and already percent-encoded. board may be null: the
@@ -35,6 +37,18 @@ struct FetchScratch {
 int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const std::string& requestPath,
                   const std::u16string& targetPath, uint64_t expectedSize, const std::string& expectedSha256,
                   StatusBoard* board, std::u16string* error, FetchScratch* scratch = nullptr);
+
+// The parts of an attempt that every way of bringing a file into place shares
+// (pipeline/chunk_patch.h too). Creates "<target>.crvdl" (its folders first) and opens it in
+// *file; false with *error set when it cannot be made.
+bool CreateDownloadFile(const std::u16string& targetPath, platform::OutputFile* file, std::u16string* temporaryPath,
+                        std::u16string* error);
+// Renames the checked, closed temporary file over the target; when the rename fails for good the
+// temporary file is deleted and *error names the target. kOutcomeDone or kOutcomeFailed.
+int32_t InstallDownloadFile(const std::u16string& temporaryPath, const std::u16string& targetPath,
+                            std::u16string* error);
+// The longest gzip body accepted for expectedSize decoded bytes; a longer one is cut.
+uint64_t MaxBodyBytes(uint64_t expectedSize);
 
 // kServerAnswered with the status code.
 std::u16string ServerAnsweredText(int32_t status);

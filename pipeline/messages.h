@@ -28,3 +28,18 @@ inline constexpr std::u16string_view kCannotReplace =
 
 // Appended to a target's path for the file it is downloaded into.
 inline constexpr std::u16string_view kDownloadSuffix = u".crvdl";
+
+// Patching a large file from the installation's own bytes and the chunk store
+// (pipeline/chunk_patch.h). Log line when the file is fetched whole instead: the manifest path,
+// the reason below.
+inline constexpr std::u16string_view kLogPatchFallback = u"%s: se baja entero (%s)";
+// The reasons. The server's answer or the transport's error for the index.
+inline constexpr std::u16string_view kPatchNoIndex = u"sin índice de trozos: %s";
+inline constexpr std::u16string_view kPatchIndexDamaged = u"el índice de trozos está dañado";
+// The chunk's digest, the server's answer or the transport's error.
+inline constexpr std::u16string_view kPatchChunkMissing = u"sin trozo %s: %s";
+// The chunk's digest.
+inline constexpr std::u16string_view kPatchChunkDamaged = u"el trozo %s bajó dañado";
+// The local file's path.
+inline constexpr std::u16string_view kPatchSourceUnreadable = u"no se pudo leer %s";
+inline constexpr std::u16string_view kPatchSourceChanged = u"%s cambió mientras se copiaba";

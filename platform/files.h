@@ -52,6 +52,8 @@ class InputFile {
   bool Open(const std::u16string& path);
   // False on a read error; *got is 0 at the end of the file.
   bool Read(void* buffer, size_t capacity, size_t* got);
+  // The next Read starts offset bytes from the file's start.
+  bool Seek(uint64_t offset);
   void Close();
 
  private:

@@ -141,6 +141,11 @@ bool InputFile::Read(void* buffer, size_t capacity, size_t* got) {
   }
 }
 
+bool InputFile::Seek(uint64_t offset) {
+  if (offset > (uint64_t)INT64_MAX) return false;
+  return lseek((int)handle_, (off_t)offset, SEEK_SET) == (off_t)offset;
+}
+
 void InputFile::Close() {
   if (handle_ == -1) return;
   close((int)handle_);

@@ -145,6 +145,13 @@ bool InputFile::Read(void* buffer, size_t capacity, size_t* got) {
   return true;
 }
 
+bool InputFile::Seek(uint64_t offset) {
+  if (offset > (uint64_t)INT64_MAX) return false;
+  LARGE_INTEGER to;
+  to.QuadPart = (LONGLONG)offset;
+  return SetFilePointerEx(H(handle_), to, nullptr, FILE_BEGIN) != 0;
+}
+
 void InputFile::Close() {
   if (handle_ == -1) return;
   CloseHandle(H(handle_));

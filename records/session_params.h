@@ -6,6 +6,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "records/manifest.h"
@@ -61,4 +62,15 @@ struct DownloadBatch {
   // What the workers' connections received, together: they share the player's link, and the speed
   // floor judges the link.
   LinkProgress link;
+  // The release's chunk store, below baseUrl ("store/"); empty when the session has none, and its
+  // large files are then only fetched whole.
+  std::string storePath;
+  // Installed files this session keeps, from the store's size threshold on, by digest: a file to
+  // download with one of these digests is copied from it (pipeline/chunk_patch.h).
+  std::unordered_map<std::string, std::u16string> installedByDigest;
+  // How the installed files' bytes came: received as chunks (their indexes included), received as
+  // whole gzips, copied from files already in the folder. Counted once a file is installed.
+  std::atomic<uint64_t> chunkBytes{0};
+  std::atomic<uint64_t> wholeBytes{0};
+  std::atomic<uint64_t> copiedBytes{0};
 };

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,9 +22,16 @@
 #include "engine/session_thread.h"
 #include "engine/update_session.h"
 #include "helpers/game_bytes.h"
+#include "helpers/served_files.h"
+#include "helpers/signed_release.h"
 #include "helpers/temp_folder.h"
 #include "helpers/test_servers.h"
 #include "net/messages.h"
+#include "pipeline/chunk_index.h"
+#include "pipeline/chunk_store.h"
+#include "pipeline/chunker.h"
+#include "pipeline/file_fetch.h"
+#include "pipeline/messages.h"
 #include "pipeline/sha256.h"
 #include "platform/clock.h"
 #include "platform/file_sharing.h"
@@ -196,6 +204,7 @@ TEST_F(UpdateSessionThreadsSha256, EmptyFolderIsBroughtUpToDateAndASecondRunDoes
       U8(kLogManifestFromServer) + "\r\n",
       "manifest v7, " + n + " archivos\r\n",
       "verificado: faltan " + n + " archivos (0 MB comprimidos), borrados 0\r\n",
+      U8(FormatText(kLogTransferred, 0, board_.bytesTotal.load(), 0)) + "\r\n",
       "listo: parche v7, bajados " + n + ", borrados 0\r\n",
   };
   size_t at = 0;
@@ -809,3 +818,194 @@ TEST_F(UpdateSessionThreadsSha256, SixteenDownloadsSharingASlowLineFinish) {
 }
 
 }  // namespace
+
+// A large file whose older version is installed is built from its unchanged chunks and the store's
+// other chunks; one whose digest another installed file has is copied from it. Whatever goes wrong
+// on that way (no index, a chunk missing or wrong, no store) ends with the whole gzip, and every
+// row ends with the release's bytes in place, no temporary file and the bar at its total.
+TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkStore) {
+  // Four times the store's threshold: several dozen chunks at the store's parameters.
+  const std::string base = GameBytes((size_t)(4 * kStoreFileThreshold), 61);
+  std::string oneByte = base;
+  oneByte[(size_t)(2 * kStoreFileThreshold)] ^= 0x5A;
+  std::string inserted = base;
+  inserted.insert(1000, GameBytes(3000, 62));
+  const std::string big = "Data/grande.pak";
+  const std::string copy = "Data/copia.pak";
+
+  enum class Change { OneByte, InsertNearStart, SecondCopy };
+  // StaleSource: the installed file of the same digest was changed behind the cache's back, which
+  // still vouches for it.
+  enum class Damage { None, NoIndex, IndexDamaged, ChunkMissing, ChunkWrong, NoStoreOnServer, NoStoreInRecord, StaleSource };
+  struct Row {
+    const char* name;
+    Change change;
+    Damage damage;
+    const char* fallback;  // the reason logged before the whole gzip; null: none
+  };
+  const std::string noIndex = U8(FormatText(kPatchNoIndex, ServerAnsweredText(404)));
+  const std::string damaged = U8(kDownloadDamaged);
+  const std::string damagedIndex = U8(kPatchIndexDamaged);
+  const Row rows[] = {
+      {"one byte changed", Change::OneByte, Damage::None, nullptr},
+      {"bytes inserted near the start", Change::InsertNearStart, Damage::None, nullptr},
+      {"same bytes at a second path", Change::SecondCopy, Damage::None, nullptr},
+      {"index deleted", Change::OneByte, Damage::NoIndex, noIndex.c_str()},
+      {"index damaged", Change::OneByte, Damage::IndexDamaged, damagedIndex.c_str()},
+      {"chunk deleted", Change::OneByte, Damage::ChunkMissing, "sin trozo "},
+      {"chunk of other bytes", Change::OneByte, Damage::ChunkWrong, "el trozo "},
+      {"server without a store", Change::OneByte, Damage::NoStoreOnServer, noIndex.c_str()},
+      {"record without a store", Change::OneByte, Damage::NoStoreInRecord, nullptr},
+      {"second path's source changed", Change::SecondCopy, Damage::StaleSource, damaged.c_str()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::RemoveTree(published_);
+    platform::RemoveTree(Game());
+    platform::RemoveTree(Install());
+    files_.clear();
+    Put("Main.exe", GameBytes(5000, 60));
+    Put(big, base);
+    Publish(1);
+    Run(NginxUrl());
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    if (row.damage == Damage::StaleSource) {
+      std::string stale = GameBytes(base.size(), 64);
+      std::u16string installed = Installed(big);
+      WriteTestFile(installed, stale);
+      uint64_t size = 0, writeTime = 0;
+      ASSERT_TRUE(GetFileSizeAndTime(installed, &size, &writeTime));
+      VerificationCache cache;
+      LoadCache(Install(), &cache);
+      cache[big].writeTime = writeTime;
+      SaveCache(Install(), cache, 1);
+      files_[big] = stale;
+    }
+
+    const std::string* next = row.change == Change::OneByte ? &oneByte : row.change == Change::InsertNearStart ? &inserted : &base;
+    const std::string& target = row.change == Change::SecondCopy ? copy : big;
+    Put(target, *next);
+    Publish(2);
+
+    // What the store holds for the new file, and which of its chunks the old version lacks.
+    const std::string digest = Digest(*next);
+    std::u16string indexFile;
+    ASSERT_TRUE(ManifestPathToLocal(published_, "store/" + IndexObjectPath(digest), &indexFile));
+    ChunkIndex index;
+    ASSERT_TRUE(ParseChunkIndex(ReadTestFile(indexFile), &index));
+    std::vector<ChunkRef> oldChunks;
+    ChunkHasher hasher(index.params);
+    hasher.Feed(base.data(), base.size(), &oldChunks);
+    hasher.Finish(&oldChunks);
+    std::set<std::string> had;
+    for (const ChunkRef& ref : oldChunks) had.insert(ref.sha256);
+    std::vector<ChunkRef> fresh;
+    uint64_t sharedBytes = 0;
+    for (const ChunkRef& ref : index.chunks) {
+      if (!had.count(ref.sha256)) {
+        fresh.push_back(ref);
+      } else {
+        sharedBytes += ref.length;
+      }
+    }
+    if (row.change != Change::SecondCopy) {
+      ASSERT_FALSE(fresh.empty());
+      // The edit touches a chunk or two; the rest comes from the old version.
+      EXPECT_LE(fresh.size(), 3u);
+    }
+
+    switch (row.damage) {
+      case Damage::None:
+      case Damage::StaleSource:
+        break;
+      case Damage::NoIndex:
+        ASSERT_TRUE(platform::DeleteRegularFile(indexFile));
+        break;
+      case Damage::IndexDamaged: {
+        // One bit of one chunk's length: only the index's closing digest tells.
+        std::string bytes = ReadTestFile(indexFile);
+        bytes[kChunkIndexHeaderBytes + 32] ^= 0x01;
+        WriteTestFile(indexFile, bytes);
+        break;
+      }
+      case Damage::ChunkMissing: {
+        std::u16string chunkFile;
+        ASSERT_TRUE(ManifestPathToLocal(published_, "store/" + ChunkObjectPath(fresh.back().sha256), &chunkFile));
+        ASSERT_TRUE(platform::DeleteRegularFile(chunkFile));
+        break;
+      }
+      case Damage::ChunkWrong: {
+        // A valid gzip of as many bytes as the chunk has, but not its bytes: only its digest tells.
+        std::string name = "store/" + ChunkObjectPath(fresh.back().sha256);
+        ServeGzip(servers_.www, release_, name.substr(0, name.size() - std::string(kChunkSuffix).size()),
+                  GameBytes(fresh.back().length, 63));
+        break;
+      }
+      case Damage::NoStoreOnServer:
+        platform::RemoveTree(published_ + u"\\store");
+        break;
+      case Damage::NoStoreInRecord: {
+        std::u16string recordFile = published_ + u"\\release.json";
+        std::string record = ReadTestFile(recordFile);
+        size_t at = record.find(",\"store\":");
+        ASSERT_NE(at, std::string::npos) << record;
+        record.erase(at, record.find('}', at) + 1 - at);
+        WriteTestFile(recordFile, record);
+        break;
+      }
+    }
+
+    AccessLog requests;
+    Run(NginxUrl());
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    ExpectInstalled();
+    EXPECT_EQ(board_.bytesDone.load(), board_.bytesTotal.load());
+    std::string log = Log();
+
+    const bool patched = row.damage == Damage::None;
+    if (row.damage == Damage::StaleSource) {
+      EXPECT_TRUE(ReadTestFile(Installed(copy)) == base);
+    }
+    const bool indexAsked = row.change != Change::SecondCopy && row.damage != Damage::NoStoreInRecord;
+    EXPECT_EQ(requests.Requested(release_, "files/" + target + ".gz", !patched), !patched);
+    EXPECT_EQ(requests.Requested(release_, "store/" + IndexObjectPath(digest), indexAsked), indexAsked);
+    // A chunk is asked for only when the old version lacks it, and never when the index was not
+    // there to name it.
+    const bool chunksAsked = indexAsked && row.damage != Damage::NoIndex && row.damage != Damage::IndexDamaged &&
+                             row.damage != Damage::NoStoreOnServer;
+    // The damaged chunk is the last the old version lacks, so every one of them is asked for.
+    for (const ChunkRef& ref : index.chunks) {
+      bool wanted = chunksAsked && !had.count(ref.sha256);
+      EXPECT_EQ(requests.Requested(release_, "store/" + ChunkObjectPath(ref.sha256), wanted), wanted) << ref.sha256;
+    }
+
+    std::string fallback = target + ": se baja entero (";
+    if (row.fallback) {
+      EXPECT_EQ(Count(log, fallback + row.fallback), 1u) << log;
+    } else {
+      EXPECT_EQ(Count(log, fallback), 0u) << log;
+    }
+    // What came which way: the copied bytes are exactly the chunks the two versions share, and a
+    // patched file's whole gzip never counts.
+    size_t line = log.find("bytes: ");
+    ASSERT_NE(line, std::string::npos) << log;
+    std::string transferred = log.substr(line, log.find("\r\n", line) - line);
+    std::string wholeGzip = std::to_string(ReadTestFile(PublishedGzipPath(published_, target)).size());
+    if (row.change == Change::SecondCopy && patched) {
+      EXPECT_EQ(transferred, U8(FormatText(kLogTransferred, 0, 0, (uint64_t)base.size())));
+    } else if (patched) {
+      EXPECT_NE(transferred.find(" 0 en archivos enteros, " + std::to_string(sharedBytes) + " copiados"),
+                std::string::npos)
+          << transferred;
+      std::printf("[ patched  ] %s: %s; the whole gzip is %s bytes\n", row.name, transferred.c_str(),
+                  wholeGzip.c_str());
+    } else {
+      EXPECT_EQ(transferred, U8(FormatText(kLogTransferred, 0, wholeGzip, 0)));
+    }
+
+    // Nothing of the old version is left to patch from any more: a second session does nothing.
+    Run(NginxUrl());
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    EXPECT_EQ(board_.filesUpdated.load(), 0);
+  }
+}

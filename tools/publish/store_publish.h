@@ -20,13 +20,11 @@
 #include <vector>
 
 #include "records/manifest.h"
+#include "pipeline/chunk_store.h"
 #include "records/release_record.h"
 #include "tools/publish/game_scan.h"
 #include "tools/publish/parallel_jobs.h"
 
-// Files smaller than this are only offered whole: their gzip is already a small download, and
-// their chunks would be a handful of requests for little saving.
-inline constexpr uint64_t kStoreFileThreshold = 1024 * 1024;
 
 // The record's "store" member for this publisher's store; the release record's writer appends it
 // as ,"store": + this text (records/release_record.h).
