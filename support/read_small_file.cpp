@@ -18,6 +18,10 @@ int ReadSmallFile(const std::u16string& path, std::string* text, std::string* er
     *error = WideToUtf8(LastSystemErrorText());
     return -1;
   }
+  // Room for the whole file at once: a text of megabytes grown by doubling would be copied and
+  // faulted in several times over.
+  platform::PathInfo info;
+  if (platform::GetPathInfo(path, &info) && !info.isDirectory) text->reserve((size_t)info.size);
   std::vector<char> block(kReadBlock);
   for (;;) {
     size_t got = 0;
