@@ -35,26 +35,9 @@ for tool in "$corvane" "$publish" "$signature_bench"; do
   [ -x "$tool" ] || { echo "build the release first: $tool is missing" >&2; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-start-bench-XXXXXX")
-nginx_dir=$work/nginx
-source "$root/tests/servers/nginx_site.sh"
-cleanup() {
-  nginx_site_stop "$nginx_dir"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ -n "$release" ]; then
-  mkdir -p "$release"
-  release=$(cd "$release" && pwd)
-  ln -s "$release" "$work/ref"
-else
-  mkdir -p "$work/ref"
-fi
-if [ ! -f "$work/ref/gen_stats.json" ]; then
-  echo "generating the reference release in $work/ref"
-  python3 "$root/bench/gen_release.py" --root "$(readlink -f "$work/ref")" "${gen_options[@]}" > /dev/null
-fi
+source "$root/bench/bench_release.sh"
+bench_work_folder start-bench
+bench_reference_release "$release" "$root/bench/gen_release.py" "${gen_options[@]}"
 
 "$publish" --new-key "$work/release.key" > "$work/release.pub" 2> /dev/null
 "$publish" --game "$work/ref/game" --out "$work/www/launcher" --version 1 --sign-key "$work/release.key" > /dev/null
@@ -85,13 +68,6 @@ CORVANE_UPDATE_URL="http://127.0.0.1:${ports[0]}/launcher/" \
   "$corvane" update --dir "$install" --yes --release-key "$work/release.pub" > /dev/null
 
 now_ns() { date +%s%N; }
-# Processor time of everything this (sub)shell has waited for, in milliseconds.
-children_cpu_ms() {
-  local file=$work/times.$BASHPID
-  times > "$file"
-  tail -n 1 "$file" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d", t * 1000 }'
-  rm -f "$file"
-}
 # One start: prints its wall time (ms, to the tenth), processor time (ms) and the bytes nginx sent.
 # A server without a record is updated from without the key: a launcher with a key refuses it.
 start() { # port, path below the server (launcher/ or old/launcher/), drop the kept manifest (0/1)

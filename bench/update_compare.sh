@@ -49,26 +49,9 @@ for tool in "$corvane" "$tls_client" "$publish"; do
 done
 [ -f "$gen" ] || { echo "release generator not found: $gen" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-update-bench-XXXXXX")
-nginx_dir=$work/nginx
-source "$root/tests/servers/nginx_site.sh"
-cleanup() {
-  nginx_site_stop "$nginx_dir"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ -n "$release" ]; then
-  mkdir -p "$release"
-  release=$(cd "$release" && pwd)
-  ln -s "$release" "$work/ref"
-else
-  mkdir -p "$work/ref"
-fi
-if [ ! -f "$work/ref/gen_stats.json" ]; then
-  echo "generating the reference release in $work/ref"
-  python3 "$gen" --root "$(readlink -f "$work/ref")" "${gen_options[@]}" > /dev/null
-fi
+source "$root/bench/bench_release.sh"
+bench_work_folder update-bench
+bench_reference_release "$release" "$gen" "${gen_options[@]}"
 "$publish" --game "$work/ref/game" --out "$work/www/launcher" --version 1 > /dev/null
 files=$(find "$work/ref/game" -type f | wc -l)
 bytes=$(du -sb "$work/ref/game" | cut -f1)
@@ -111,14 +94,6 @@ url() { # scheme, port
   echo "$1://localhost:$2/launcher/"
 }
 now_ms() { date +%s%3N; }
-# Processor time of everything this (sub)shell has waited for, in milliseconds.
-# `times` must run in this shell itself: in a pipe it would count the pipe's own children.
-children_cpu_ms() {
-  local file=$work/times.$BASHPID
-  times > "$file"
-  tail -n 1 "$file" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d", t * 1000 }'
-  rm -f "$file"
-}
 
 # Each prints its wall time in milliseconds and fails the benchmark when the result is wrong.
 scripted_pipeline() { # scheme
