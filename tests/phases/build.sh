@@ -55,15 +55,16 @@ for exe in $shipped; do
 done
 echo "checked:" $(for exe in $shipped; do basename "$exe"; done)
 
-# The launcher players run: a 32-bit GUI program under 1.5 MB.
+# The launcher players run: a 32-bit GUI program under 1.75 MB (it carries the TLS client, the
+# release signature check and the chunk patcher besides the window).
 launcher_is_small_gui() {
   if ! file "$launcher_exe" | grep -q 'PE32 executable (GUI) Intel 80386'; then
     echo "$launcher_exe is not a 32-bit GUI executable"; return 1
-  elif [ "$(stat -c %s "$launcher_exe")" -ge 1572864 ]; then
-    echo "$launcher_exe is $(stat -c %s "$launcher_exe") bytes, not under 1.5 MB"; return 1
+  elif [ "$(stat -c %s "$launcher_exe")" -ge 1835008 ]; then
+    echo "$launcher_exe is $(stat -c %s "$launcher_exe") bytes, not under 1.75 MB"; return 1
   fi
 }
-step "shipped launcher is a GUI program under 1.5 MB"
+step "shipped launcher is a GUI program under 1.75 MB"
 tally check launcher_is_small_gui
 
 # Chosen at run time by the processor check, so the instructions must be in the 32-bit program.
