@@ -52,12 +52,6 @@ int Refuse(StatusBoard& board, std::u16string_view reason, std::u16string_view m
   return kOutcomeFailed;
 }
 
-std::string DigestOfText(const std::string& text) {
-  Sha256 hash;
-  hash.Update(text.data(), text.size());
-  return hash.FinishHex();
-}
-
 // True when the kept manifest is the one the record names; *text then holds it. *stale says
 // whether a kept copy was there but is another (or damaged).
 bool ReadKeptManifest(const std::u16string& installDir, const ReleaseRecord& record, std::string* text, bool* stale) {
@@ -71,7 +65,7 @@ bool ReadKeptManifest(const std::u16string& installDir, const ReleaseRecord& rec
   std::string error;
   if (ReadSmallFile(path, text, &error) != 1 || text->size() != info.size) return false;
   // A copy the disk damaged, or someone edited, is noticed here and fetched again.
-  if (DigestOfText(*text) != record.manifestSha256) return false;
+  if (Sha256Hex(*text) != record.manifestSha256) return false;
   *stale = false;
   return true;
 }
@@ -190,7 +184,7 @@ int ObtainManifestText(HttpsConnection& connection, const ParsedUrl& url, const 
   manifest.body.shrink_to_fit();
   if (release.found) {
     LogLine(kLogManifestFromServer);
-    std::string digest = DigestOfText(manifest.body);
+    std::string digest = Sha256Hex(manifest.body);
     if (manifest.body.size() != (uint64_t)release.record.manifestSize || digest != release.record.manifestSha256) {
       LogLine(FormatText(kLogRefusedManifest, manifest.body.size(), digest, release.record.manifestSize,
                          release.record.manifestSha256));

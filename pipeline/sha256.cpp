@@ -103,3 +103,9 @@ std::string Sha256::FinishHex() {
   Finish(digest);
   return DigestToHex(digest, sizeof digest);
 }
+
+std::string Sha256Hex(std::string_view bytes) {
+  Sha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  return hash.FinishHex();
+}

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <mbedtls/sha256.h>
 
@@ -61,3 +62,6 @@ class Sha256 {
   size_t pendingLength_ = 0;
   uint64_t totalLength_ = 0;
 };
+
+// The digest of bytes held whole in memory, in the one text form (support/digest_text.h).
+std::string Sha256Hex(std::string_view bytes);

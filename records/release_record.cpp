@@ -1,5 +1,6 @@
 #include "records/release_record.h"
 
+#include "records/manifest.h"
 #include "support/digest_text.h"
 #include "support/paths.h"
 
@@ -40,7 +41,7 @@ bool ParseReleaseRecord(std::string_view text, ReleaseRecord* out) {
   const JsonValue* manifest = root.FindMember("manifest");
   if (!manifest || manifest->kind != JsonKind::Object) return false;
   ReleaseRecord record;
-  record.version = (int32_t)(uint32_t)(uint64_t)root.GetInteger("version");
+  record.version = ManifestVersionOf(root.FindMember("version"));
   record.manifestSha256 = manifest->GetString("sha256");
   record.manifestSize = manifest->GetInteger("size");
   if (!IsLowercaseDigest(record.manifestSha256) || record.manifestSize <= 0) return false;

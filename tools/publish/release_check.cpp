@@ -163,7 +163,7 @@ void CheckReleaseRecord(const std::u16string& folder, const ReleaseKey& key, Che
   }
   std::string manifestText;
   if (ReadSmallFile(folder + u"\\" + kManifestName, &manifestText, &error) == 1) {
-    if ((int64_t)manifestText.size() != record.manifestSize || DocumentDigest(manifestText) != record.manifestSha256) {
+    if ((int64_t)manifestText.size() != record.manifestSize || Sha256Hex(manifestText) != record.manifestSha256) {
       report->problems.push_back({name, publish_text::kCheckReleaseManifest});
     } else {
       JsonValue root;

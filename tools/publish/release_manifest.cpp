@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "pipeline/sha256.h"
 #include "records/manifest_reader.h"
 #include "support/json.h"
 #include "tools/publish/exclude_pattern.h"
@@ -98,11 +97,6 @@ std::string ReleaseRecordToJson(const ReleaseRecord& record) {
   return out;
 }
 
-std::string DocumentDigest(std::string_view bytes) {
-  Sha256 hash;
-  hash.Update(bytes.data(), bytes.size());
-  return hash.FinishHex();
-}
 
 bool ReadPreviousRelease(const std::string& text, PreviousRelease* out) {
   std::vector<DroppedEntry> dropped;

@@ -17,8 +17,6 @@ std::string LauncherRecordToJson(const LauncherRecord& record);
 // One line, members in a fixed order, so that the same release always gives the same bytes and
 // therefore the same signature; the "launcher" member only when record.hasLauncher.
 std::string ReleaseRecordToJson(const ReleaseRecord& record);
-// The SHA-256 text of a document's exact bytes, as release.json names manifest.json by it.
-std::string DocumentDigest(std::string_view bytes);
 
 // The manifest of the previous release in the same folder, as the launcher reads it, and the
 // paths of the "files" elements the launcher leaves out (elements without a text "path" aside):

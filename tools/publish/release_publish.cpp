@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "pipeline/sha256.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "support/format.h"
@@ -108,7 +109,7 @@ bool WriteReleaseRecord(const std::u16string& out, const std::string& manifestTe
                         const SigningKey* key, PublishReport* report) {
   ReleaseRecord record;
   record.version = version;
-  record.manifestSha256 = DocumentDigest(manifestText);
+  record.manifestSha256 = Sha256Hex(manifestText);
   record.manifestSize = (int64_t)manifestText.size();
   if (report->launcherPublished) {
     record.hasLauncher = true;
