@@ -40,6 +40,9 @@ inline constexpr std::u16string_view kLogEndUnconfirmed =
     u"no consta que la última actualización llegara al disco; archivos a revisar de nuevo: %d";
 // Files to download, their compressed whole MiB, files deleted.
 inline constexpr std::u16string_view kLogVerified = u"verificado: faltan %d archivos (%d MB comprimidos), borrados %d";
+// Retired files left in place until the downloads have copied them (a release moved them); their
+// count. They are deleted, and counted as deleted, once the downloads have ended.
+inline constexpr std::u16string_view kLogRetiredKept = u"retirados que se guardan para copiarlos: %d";
 // How the downloaded files' bytes came: received as chunks (with their indexes), received as whole
 // gzips, copied from files the folder already held.
 inline constexpr std::u16string_view kLogTransferred =

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -72,21 +74,43 @@ uint64_t EarliestWrite(const std::vector<ManifestEntry>& installed, const Verifi
   return earliest;
 }
 
-// The installed files this session keeps that a large file to download could be copied from, by
-// digest. The cache's record is only a lead: the copy is hashed as it is made. A file the release
-// retired is already deleted by now, so only files that stay can serve.
+// The installed files this session keeps that a file to download could be copied from, by digest:
+// only the digests to download are looked for, so the map holds at most one file per download
+// whatever the size of the cache. The cache's record is only a lead: the copy is hashed as it is
+// made. The retired files kept for a copy are among them; the others the release retired are
+// already deleted by now.
 std::unordered_map<std::string, std::u16string> InstalledByDigest(const std::u16string& installDir,
                                                                   const std::vector<ManifestEntry>& toDownload,
                                                                   const VerificationCache& cache) {
   std::unordered_set<std::string_view> replaced;
-  for (const ManifestEntry& entry : toDownload) replaced.insert(entry.path);
+  std::unordered_set<std::string_view> wanted;
+  for (const ManifestEntry& entry : toDownload) {
+    replaced.insert(entry.path);
+    wanted.insert(entry.sha256);
+  }
   std::unordered_map<std::string, std::u16string> found;
   for (const auto& [path, record] : cache) {
-    if (record.size < kStoreFileThreshold || replaced.count(path)) continue;
+    if (!wanted.count(record.sha256) || replaced.count(path)) continue;
     std::u16string local;
     if (ManifestPathToLocal(installDir, path, &local)) found.try_emplace(record.sha256, std::move(local));
   }
   return found;
+}
+
+// Of the retired files kept for a copy, those whose digest no download needs after all (the new
+// path was already in place) are deleted now; the rest stay in kept.
+void DropUnneededSources(std::set<std::string>* kept, const std::vector<ManifestEntry>& toDownload,
+                         const std::u16string& installDir, VerificationCache& cache, StatusBoard& board) {
+  if (kept->empty()) return;
+  std::unordered_set<std::string_view> wanted;
+  for (const ManifestEntry& entry : toDownload) wanted.insert(entry.sha256);
+  std::set<std::string> unneeded;
+  for (const std::string& path : *kept) {
+    auto record = cache.find(path);
+    if (record == cache.end() || !wanted.count(record->second.sha256)) unneeded.insert(path);
+  }
+  DeleteRetiredFiles(unneeded, installDir, cache, board);
+  for (const std::string& path : unneeded) kept->erase(path);
 }
 
 }  // namespace
@@ -173,19 +197,39 @@ void RunUpdateSession(UpdateSessionParams& params) {
   // Named only once the whole text has proved to be a manifest, below the manifest's own line.
   LogDroppedEntries(dropped);
   dropped = std::vector<DroppedEntry>();
-  DeleteObsoleteFiles(manifest.deleted, manifest.listedPaths, installDir, cache, board);
+  // A release that moved a file retires its old path and lists the new one with the same digest.
+  // With a store to patch from, the downloads copy such a file instead of fetching it, so the old
+  // one is deleted only once they have ended. Without one it goes now, as every retired file does.
+  const bool patchesFromStore =
+      release.found && release.record.hasStore && release.record.store.format == kChunkStoreFormat;
+  std::set<std::string> kept;
+  if (patchesFromStore) {
+    kept = RetiredCopySources(manifest.deleted, manifest.listedPaths, manifest.entries, installDir, cache);
+  }
+  DeleteObsoleteFiles(manifest.deleted, manifest.listedPaths, installDir, cache, board, kept);
   manifest.deleted = std::vector<std::string>();
   manifest.listedPaths.clear();
 
   VerificationResult verified = VerifyInstallation(std::move(manifest.entries), cache, board);
+  // A cancelled pass saves no cache: the kept files stay, with the records of the cache file as it
+  // was, and the next session judges them again.
   if (verified.cancelled) return;
+  DropUnneededSources(&kept, verified.toDownload, installDir, cache, board);
   LogLine(FormatText(kLogVerified, verified.toDownload.size(), verified.csizeSum / kBytesPerMegabyte,
                      board.filesDeleted.load()));
+  if (!kept.empty()) LogLine(FormatText(kLogRetiredKept, kept.size()));
 
   if (!verified.toDownload.empty()) {
     uint64_t available = 0;
     if (params.freeSpace && params.freeSpace(installDir, &available)) {
       uint64_t needed = verified.sizeSum + kFreeSpaceHeadroom;
+      // The kept files hold room that deleting them first would have freed: when it is short they
+      // are given up (their files are then downloaded whole), and the room is asked again.
+      if (available < needed && !kept.empty()) {
+        DeleteRetiredFiles(kept, installDir, cache, board);
+        kept.clear();
+        if (!params.freeSpace(installDir, &available)) available = needed;
+      }
       if (available < needed) {
         ReportError(board, FormatText(kErrorNoSpace, FormatGigabytes(needed), FormatGigabytes(available)));
         return;
@@ -206,7 +250,7 @@ void RunUpdateSession(UpdateSessionParams& params) {
     batch.entries = &verified.toDownload;
     batch.cache = &cache;
     batch.savedCache = saved;
-    if (release.found && release.record.hasStore && release.record.store.format == kChunkStoreFormat) {
+    if (patchesFromStore) {
       batch.storePath = release.record.store.path;
       batch.installedByDigest = InstalledByDigest(installDir, verified.toDownload, cache);
     }
@@ -216,9 +260,12 @@ void RunUpdateSession(UpdateSessionParams& params) {
     LogLine(FormatText(kLogTransferred, batch.chunkBytes.load(), batch.wholeBytes.load(), batch.copiedBytes.load()));
     if (CancelRequested(board) || batch.stopFlag.load()) {
       // What was installed is kept for the next session; the phase stays as the workers left it.
+      // So are the retired files kept for a copy, with their records: the next session may still
+      // copy from them, and deletes them once it has ended.
       SaveCache(installDir, cache, 0);
       return;
     }
+    DeleteRetiredFiles(kept, installDir, cache, board);
   }
 
   SaveCache(installDir, cache, version);

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -102,20 +104,67 @@ unsigned HashThreadCount(size_t entryCount) {
 
 }  // namespace
 
-void DeleteObsoleteFiles(const std::vector<std::string>& deleted, const std::set<std::string>& listedPaths,
-                         const std::u16string& installFolder, VerificationCache& cache, StatusBoard& board) {
+namespace {
+
+// One retired path: the file deleted (read-only too) and counted, its cache record forgotten
+// whenever something was there.
+void DeleteRetired(const std::string& path, const std::u16string& installFolder, VerificationCache& cache,
+                   StatusBoard& board) {
   std::u16string localPath;
+  if (!ManifestPathToLocal(installFolder, path, &localPath)) return;
+  platform::PathInfo info;
+  if (!platform::GetPathInfo(localPath, &info)) return;
+  if (!info.isDirectory) {
+    platform::ClearReadOnly(localPath);
+    if (platform::DeleteRegularFile(localPath)) board.filesDeleted.fetch_add(1);
+  }
+  cache.erase(path);
+}
+
+}  // namespace
+
+void DeleteObsoleteFiles(const std::vector<std::string>& deleted, const std::set<std::string>& listedPaths,
+                         const std::u16string& installFolder, VerificationCache& cache, StatusBoard& board,
+                         const std::set<std::string>& keep) {
+  for (const std::string& path : deleted) {
+    if (listedPaths.count(path) || keep.count(path)) continue;
+    DeleteRetired(path, installFolder, cache, board);
+  }
+}
+
+std::set<std::string> RetiredCopySources(const std::vector<std::string>& deleted,
+                                         const std::set<std::string>& listedPaths,
+                                         const std::vector<ManifestEntry>& entries, const std::u16string& installFolder,
+                                         const VerificationCache& cache) {
+  // The digests the cache records for the retired paths first: usually a handful, so the scan of
+  // every entry that follows looks each digest up in a small set.
+  std::unordered_map<std::string_view, std::vector<const std::string*>> byDigest;
   for (const std::string& path : deleted) {
     if (listedPaths.count(path)) continue;
-    if (!ManifestPathToLocal(installFolder, path, &localPath)) continue;
-    platform::PathInfo info;
-    if (!platform::GetPathInfo(localPath, &info)) continue;
-    if (!info.isDirectory) {
-      platform::ClearReadOnly(localPath);
-      if (platform::DeleteRegularFile(localPath)) board.filesDeleted.fetch_add(1);
-    }
-    cache.erase(path);
+    auto record = cache.find(path);
+    if (record != cache.end()) byDigest[record->second.sha256].push_back(&path);
   }
+  std::set<std::string> sources;
+  if (byDigest.empty()) return sources;
+  std::u16string localPath;
+  for (const ManifestEntry& entry : entries) {
+    auto found = byDigest.find(entry.sha256);
+    if (found == byDigest.end()) continue;
+    for (const std::string* path : found->second) {
+      platform::PathInfo info;
+      if (ManifestPathToLocal(installFolder, *path, &localPath) && platform::GetPathInfo(localPath, &info) &&
+          !info.isDirectory) {
+        sources.insert(*path);
+      }
+    }
+    byDigest.erase(found);
+  }
+  return sources;
+}
+
+void DeleteRetiredFiles(const std::set<std::string>& paths, const std::u16string& installFolder,
+                        VerificationCache& cache, StatusBoard& board) {
+  for (const std::string& path : paths) DeleteRetired(path, installFolder, cache, board);
 }
 
 VerificationResult VerifyInstallation(std::vector<ManifestEntry> entries, VerificationCache& cache,

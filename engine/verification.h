@@ -21,11 +21,28 @@ struct VerificationResult {
   bool cancelled = false;
 };
 
-// Deletes each file that the manifest's "delete" list names, unless the manifest lists it;
-// read-only files too. Counts the deletions in the board's filesDeleted and forgets the cache
-// record of every named path that existed. Failed deletions are silent; the file simply stays.
+// Deletes each file that the manifest's "delete" list names, unless the manifest lists it or keep
+// names it; read-only files too. Counts the deletions in the board's filesDeleted and forgets the
+// cache record of every named path that existed, except a kept one's. Failed deletions are silent;
+// the file simply stays.
 void DeleteObsoleteFiles(const std::vector<std::string>& deleted, const std::set<std::string>& listedPaths,
-                         const std::u16string& installFolder, VerificationCache& cache, StatusBoard& board);
+                         const std::u16string& installFolder, VerificationCache& cache, StatusBoard& board,
+                         const std::set<std::string>& keep = {});
+
+// The retired files (named by "delete", not listed) that are installed and whose cache record
+// names a digest some listed entry has. A release that moves or copies a file retires the old path
+// and lists the new one with the same digest: the old file holds the new one's bytes, and is worth
+// keeping until the downloads have copied it. The record is only a lead; a copy is hashed as it is
+// made.
+std::set<std::string> RetiredCopySources(const std::vector<std::string>& deleted,
+                                         const std::set<std::string>& listedPaths,
+                                         const std::vector<ManifestEntry>& entries, const std::u16string& installFolder,
+                                         const VerificationCache& cache);
+
+// Deletes retired files that were kept, as DeleteObsoleteFiles would have: counted in filesDeleted,
+// their cache records forgotten.
+void DeleteRetiredFiles(const std::set<std::string>& paths, const std::u16string& installFolder,
+                        VerificationCache& cache, StatusBoard& board);
 
 // Judges every entry in manifest order, trusting the cache for a file whose size and write time
 // are the recorded ones and whose recorded digest is the listed one; any other file of the right

@@ -1,8 +1,8 @@
-// Bringing a large file into place from what the installation already holds, with only the missing
+// Bringing a file into place from what the installation already holds, with only the missing
 // chunks fetched from the release's chunk store (pipeline/chunk_store.h), instead of its whole
 // gzip. Two local sources can serve:
-//   - an installed file whose digest is the listed one (the release moved or copied a file): it is
-//     copied whole and nothing is fetched, not even the index;
+//   - an installed file whose digest is the listed one (the release moved or copied a file), for a
+//     file of any size: it is copied whole and nothing is fetched, not even the index;
 //   - the older version at the target's own path, of any size: the file's index is fetched, the
 //     old bytes are cut with the index's parameters (pipeline/chunker.h), and every chunk the
 //     index names is then either copied from the old bytes or fetched from the store.

@@ -55,17 +55,17 @@ void RecordInstall(DownloadBatch& batch, const ManifestEntry& entry, StatusBoard
   }
 }
 
-// What the folder offers to build the entry from, when the session has a store and the file is
-// one the store cuts: an installed file with the same digest, or else the entry's old version.
+// What the folder offers to build the entry from, when the session has a store: an installed file
+// with the same digest, whatever its size (a copy needs no index), or else, for a file the store
+// cuts, the entry's old version.
 bool FindPatchSources(const DownloadBatch& batch, const ManifestEntry& entry, PatchSources* sources) {
-  if (batch.storePath.empty() || (uint64_t)entry.size < kStoreFileThreshold || !IsDigestText(entry.sha256)) {
-    return false;
-  }
+  if (batch.storePath.empty() || !IsDigestText(entry.sha256)) return false;
   auto same = batch.installedByDigest.find(entry.sha256);
   if (same != batch.installedByDigest.end()) {
     sources->sameDigest = same->second;
     return true;
   }
+  if ((uint64_t)entry.size < kStoreFileThreshold) return false;
   platform::PathInfo info;
   if (!platform::GetPathInfo(entry.localPath, &info) || info.isDirectory) return false;
   sources->oldVersion = entry.localPath;

@@ -4,9 +4,9 @@
 // "reintento" log line after each failure) and gives up the whole batch on the first file that
 // fails three times. Every installed file is recorded in the verification cache, which is saved
 // every 300 installs.
-// A large file (from the store's threshold on) of a session whose release names a chunk store is
-// first built from what the folder holds (pipeline/chunk_patch.h): a file with the same digest,
-// or the old version and the chunks it lacks. When that fails for any reason the worker logs why
+// In a session whose release names a chunk store, a file is first built from what the folder holds
+// (pipeline/chunk_patch.h): a file of any size with the same digest is copied, and a large one
+// (from the store's threshold on) is built from its old version and the chunks it lacks. When that fails for any reason the worker logs why
 // and fetches the whole gzip as above. A patched file counts in the board's bytesDone what was
 // really received for it, and the board's bytesTotal, which counted its whole gzip, is lowered (or
 // raised) by the difference, so the bar still ends at its total.

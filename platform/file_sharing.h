@@ -25,6 +25,10 @@ bool SetPermissionBits(const std::u16string& path, unsigned mode);
 // developer mode; Wine makes none).
 bool MakeFileLink(const std::u16string& link, const std::u16string& target);
 
+// Writes bytes over an existing file's own bytes from offset on, in place and sharing the file with
+// every other open, as another program may edit a file while the launcher reads it.
+bool OverwriteInPlace(const std::u16string& path, uint64_t offset, const std::string& bytes);
+
 // Holds a file open for reading and writing without sharing it with anyone.
 class UnsharedFile {
  public:

@@ -35,6 +35,13 @@ bool MakeFileLink(const std::u16string& link, const std::u16string& target) {
   return symlink(Native(target).c_str(), Native(link).c_str()) == 0;
 }
 
+bool OverwriteInPlace(const std::u16string& path, uint64_t offset, const std::string& bytes) {
+  int fd = open(Native(path).c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = pwrite(fd, bytes.data(), bytes.size(), (off_t)offset) == (ssize_t)bytes.size();
+  return close(fd) == 0 && ok;
+}
+
 UnsharedFile::~UnsharedFile() { Close(); }
 
 bool UnsharedFile::Open(const std::u16string& path) {

@@ -40,6 +40,18 @@ bool MakeFileLink(const std::u16string& link, const std::u16string& target) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+bool OverwriteInPlace(const std::u16string& path, uint64_t offset, const std::string& bytes) {
+  HANDLE h = CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER at;
+  at.QuadPart = (LONGLONG)offset;
+  DWORD written = 0;
+  bool ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) &&
+            WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr) && written == bytes.size();
+  return CloseHandle(h) && ok;
+}
+
 UnsharedFile::~UnsharedFile() { Close(); }
 
 bool UnsharedFile::Open(const std::u16string& path) {

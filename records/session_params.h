@@ -65,8 +65,9 @@ struct DownloadBatch {
   // The release's chunk store, below baseUrl ("store/"); empty when the session has none, and its
   // large files are then only fetched whole.
   std::string storePath;
-  // Installed files this session keeps, from the store's size threshold on, by digest: a file to
-  // download with one of these digests is copied from it (pipeline/chunk_patch.h).
+  // Installed files of any size this session keeps (and retired files kept until the downloads
+  // end), by digest, for the digests to download only: a file to download with one of these
+  // digests is copied from it (pipeline/chunk_patch.h).
   std::unordered_map<std::string, std::u16string> installedByDigest;
   // How the installed files' bytes came: received as chunks (their indexes included), received as
   // whole gzips, copied from files already in the folder. Counted once a file is installed.

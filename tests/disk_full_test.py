@@ -7,6 +7,11 @@ The session must fail with the message for a write that failed, leave no ".crvdl
 cache record that vouches for other bytes than a file holds; once the space is free again, the
 next run must finish.
 
+The same while a large file is patched from the release's chunk store over its older version: the
+scripted server holds the store's chunks back until the disk is full, so the patch is writing its
+".crvdl" when the space runs out. The patch and then the whole gzip fail to write; the session fails
+with the same message, and the older version stays as it was.
+
 Needs the servers of tests/servers/start.sh (CORVANE_TEST_*). Without root (no mount) it says so
 and is skipped.
 Usage: disk_full_test.py CORVANE CORVANE_PUBLISH
@@ -85,61 +90,117 @@ def fill(folder):
     return filler
 
 
+GATE_WAITING, GATE_OPEN = "gate.waiting", "gate.open"  # as fault_server.py names them
+
+
+def publish(game, out, files, version):
+    for path, data in files.items():
+        os.makedirs(os.path.dirname(os.path.join(game, path)), exist_ok=True)
+        with open(os.path.join(game, path), "wb") as f:
+            f.write(data)
+    subprocess.run([PUBLISH, "--game", game, "--out", out, "--version", str(version)], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def failed_for_a_full_disk(what, install, process, err, arriving):
+    check(arriving, what + ": the large file was arriving when the disk filled")
+    check(process.returncode == 1, what + ": the session failed (exit code %s)" % process.returncode)
+    check(err.strip() == FILLED, what + ": the message says the disk could not be written (%s)" % err.strip())
+    check(not crvdl_files(install), what + ": the file being written was removed")
+    check(not lying_records(install), what + ": no cache record vouches for other bytes")
+
+
+def finishes_with_space_again(what, install, name, filler, files):
+    os.remove(filler)
+    process = run(install, "http://127.0.0.1:%s/%s/" % (HTTP_PORT, name))
+    _, err = process.communicate(timeout=300)
+    check(process.returncode == 0, what + ": with space again the next run finishes %s" % err.strip())
+    check(all(file_digest(os.path.join(install, p)) == hashlib.sha256(d).hexdigest() for p, d in files.items()),
+          what + ": every file installed")
+    check(not crvdl_files(install), what + ": no .crvdl left")
+    check(not lying_records(install), what + ": the cache vouches only for true bytes")
+
+
+def while_downloading(scratch, mount, name):
+    """A fresh installation; the disk fills while the large file's gzip trickles in."""
+    game, out = os.path.join(scratch, "game"), os.path.join(WWW, name)
+    rng = random.Random(13)
+    files = {"Datos/grande.bin": rng.randbytes(LARGE), "Datos/chico.txt": b"chico\n" * 100}
+    publish(game, out, files, 3)
+    install = os.path.join(mount, "QELD")
+    os.makedirs(install)
+
+    # The scripted server trickles the large file out, so the disk fills while it arrives.
+    process = run(install, "http://127.0.0.1:%s/release/slow/%s/" % (SCRIPTED_PORT, name))
+    temporary = os.path.join(install, "Datos", "grande.bin.crvdl")
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline and process.poll() is None:
+        if os.path.exists(temporary) and os.path.getsize(temporary) > 0:
+            break
+        time.sleep(0.01)
+    arriving = process.poll() is None and os.path.exists(temporary)
+    filler = fill(mount)
+    _, err = process.communicate(timeout=300)
+    failed_for_a_full_disk("disk full", install, process, err, arriving)
+    check(not os.path.exists(os.path.join(install, "Datos", "grande.bin")), "disk full: the large file is absent")
+    finishes_with_space_again("disk full", install, name, filler, files)
+
+
+def while_patching(scratch, mount, name):
+    """An installed older version, patched from the store; the disk fills while a chunk is held."""
+    game, out = os.path.join(scratch, "game"), os.path.join(WWW, name)
+    rng = random.Random(17)
+    old = rng.randbytes(LARGE)
+    files = {"Datos/grande.bin": old, "Datos/chico.txt": b"chico\n" * 100}
+    publish(game, out, files, 3)
+    install = os.path.join(mount, "QELD")
+    os.makedirs(install)
+    process = run(install, "http://127.0.0.1:%s/%s/" % (HTTP_PORT, name))
+    _, err = process.communicate(timeout=300)
+    if not check(process.returncode == 0, "patch, disk full: the older version is installed %s" % err.strip()):
+        return
+    # Bytes inserted near the start: the first chunk comes from the store, the rest from the old file.
+    files["Datos/grande.bin"] = old[:1000] + rng.randbytes(3000) + old[1000:]
+    publish(game, out, files, 4)
+
+    process = run(install, "http://127.0.0.1:%s/release/gate/%s/" % (SCRIPTED_PORT, name))
+    waiting = os.path.join(out, GATE_WAITING)
+    temporary = os.path.join(install, "Datos", "grande.bin.crvdl")
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline and process.poll() is None and not os.path.exists(waiting):
+        time.sleep(0.01)
+    arriving = process.poll() is None and os.path.exists(waiting) and os.path.exists(temporary)
+    filler = fill(mount)
+    open(os.path.join(out, GATE_OPEN), "wb").close()
+    _, err = process.communicate(timeout=300)
+    failed_for_a_full_disk("patch, disk full", install, process, err, arriving)
+    check(file_digest(os.path.join(install, "Datos", "grande.bin")) == hashlib.sha256(old).hexdigest(),
+          "patch, disk full: the older version is intact")
+    finishes_with_space_again("patch, disk full", install, name, filler, files)
+
+
 def main():
     if os.geteuid() != 0:
         print("SKIPPED disk full: mounting the small file system needs root")
         return 0
-    scratch = tempfile.mkdtemp(prefix="corvane-diskfull-")
-    name = os.path.basename(scratch)
-    game, out, mount = os.path.join(scratch, "game"), os.path.join(WWW, name), os.path.join(scratch, "disco")
-    os.makedirs(mount)
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dm" % FILESYSTEM_MB, "tmpfs", mount]).returncode == 0
-    if not mounted:
-        print("SKIPPED disk full: this system does not let the test mount a tmpfs")
-        shutil.rmtree(scratch)
-        return 0
-    try:
-        rng = random.Random(13)
-        files = {"Datos/grande.bin": rng.randbytes(LARGE), "Datos/chico.txt": b"chico\n" * 100}
-        for path, data in files.items():
-            os.makedirs(os.path.dirname(os.path.join(game, path)), exist_ok=True)
-            with open(os.path.join(game, path), "wb") as f:
-                f.write(data)
-        subprocess.run([PUBLISH, "--game", game, "--out", out, "--version", "3"], check=True,
-                       stdout=subprocess.DEVNULL)
-        install = os.path.join(mount, "QELD")
-        os.makedirs(install)
-
-        # The scripted server trickles the large file out, so the disk fills while it arrives.
-        process = run(install, "http://127.0.0.1:%s/release/slow/%s/" % (SCRIPTED_PORT, name))
-        temporary = os.path.join(install, "Datos", "grande.bin.crvdl")
-        deadline = time.monotonic() + 120
-        while time.monotonic() < deadline and process.poll() is None:
-            if os.path.exists(temporary) and os.path.getsize(temporary) > 0:
-                break
-            time.sleep(0.01)
-        arriving = process.poll() is None and os.path.exists(temporary)
-        filler = fill(mount)
-        _, err = process.communicate(timeout=300)
-        check(arriving, "disk full: the large file was arriving when the disk filled")
-        check(process.returncode == 1, "disk full: the session failed (exit code %s)" % process.returncode)
-        check(err.strip() == FILLED, "disk full: the message says the disk could not be written (%s)" % err.strip())
-        check(not crvdl_files(install), "disk full: the file being written was removed")
-        check(not os.path.exists(os.path.join(install, "Datos", "grande.bin")), "disk full: the large file is absent")
-        check(not lying_records(install), "disk full: no cache record vouches for other bytes")
-
-        os.remove(filler)
-        process = run(install, "http://127.0.0.1:%s/%s/" % (HTTP_PORT, name))
-        _, err = process.communicate(timeout=300)
-        check(process.returncode == 0, "disk full: with space again the next run finishes %s" % err.strip())
-        check(all(file_digest(os.path.join(install, p)) == hashlib.sha256(d).hexdigest() for p, d in files.items()),
-              "disk full: every file installed")
-        check(not crvdl_files(install), "disk full: no .crvdl left")
-        check(not lying_records(install), "disk full: the cache vouches only for true bytes")
-    finally:
-        subprocess.run(["umount", mount])
-        shutil.rmtree(scratch, ignore_errors=True)
-        shutil.rmtree(out, ignore_errors=True)
+    # Each scenario on a file system of its own: the first needs room for its files and the
+    # session's headroom, the second for an installed older version besides.
+    for scenario, megabytes in ((while_downloading, FILESYSTEM_MB), (while_patching, FILESYSTEM_MB + 40)):
+        scratch = tempfile.mkdtemp(prefix="corvane-diskfull-")
+        name = os.path.basename(scratch)
+        mount = os.path.join(scratch, "disco")
+        os.makedirs(mount)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dm" % megabytes, "tmpfs", mount]).returncode == 0
+        if not mounted:
+            print("SKIPPED disk full: this system does not let the test mount a tmpfs")
+            shutil.rmtree(scratch)
+            return 0
+        try:
+            scenario(scratch, mount, name)
+        finally:
+            subprocess.run(["umount", mount])
+            shutil.rmtree(scratch, ignore_errors=True)
+            shutil.rmtree(os.path.join(WWW, name), ignore_errors=True)
     return finish()
 
 

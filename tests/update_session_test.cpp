@@ -121,6 +121,16 @@ class UpdateSessionThreadsSha256 : public ServerTest {
     ASSERT_TRUE(PublishRelease(options, nullptr, &report)) << report.error;
   }
 
+  // The published release record without its store, as a publisher that writes none would leave it.
+  void RemoveStoreFromRecord() {
+    std::u16string recordFile = published_ + u"\\release.json";
+    std::string record = ReadTestFile(recordFile);
+    size_t at = record.find(",\"store\":");
+    ASSERT_NE(at, std::string::npos) << record;
+    record.erase(at, record.find('}', at) + 1 - at);
+    WriteTestFile(recordFile, record);
+  }
+
   // Served by nginx as published, or by the scripted server in the given framing.
   std::string NginxUrl() const { return "http://127.0.0.1:" + std::to_string(servers_.http) + "/" + release_ + "/"; }
   std::string ScriptedUrl(const std::string& mode) const {
@@ -944,15 +954,9 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
       case Damage::NoStoreOnServer:
         platform::RemoveTree(published_ + u"\\store");
         break;
-      case Damage::NoStoreInRecord: {
-        std::u16string recordFile = published_ + u"\\release.json";
-        std::string record = ReadTestFile(recordFile);
-        size_t at = record.find(",\"store\":");
-        ASSERT_NE(at, std::string::npos) << record;
-        record.erase(at, record.find('}', at) + 1 - at);
-        WriteTestFile(recordFile, record);
+      case Damage::NoStoreInRecord:
+        ASSERT_NO_FATAL_FAILURE(RemoveStoreFromRecord());
         break;
-      }
     }
 
     AccessLog requests;
@@ -1007,5 +1011,182 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
     Run(NginxUrl());
     ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
     EXPECT_EQ(board_.filesUpdated.load(), 0);
+  }
+}
+
+// A release that moves files to other folders retires their old paths and lists the new ones with
+// the same digests. With a store to patch from, every moved file, small or large, is copied from
+// its old path, which is deleted only once the downloads have ended: none of them is fetched.
+// Without a store the session behaves as it always has: the old paths go first and the moved
+// files come whole. A session that fails keeps the old paths for the next one, which copies what
+// is left and then deletes them.
+TEST_F(UpdateSessionThreadsSha256, MovedFilesAreCopiedFromTheirRetiredPaths) {
+  enum class Server { Store, NoStoreInRecord, AFileMissingAtFirst };
+  struct Row {
+    const char* name;
+    Server server;
+  };
+  const Row rows[] = {
+      {"record with a store", Server::Store},
+      {"record without a store", Server::NoStoreInRecord},
+      {"another file missing in the first session", Server::AFileMissingAtFirst},
+  };
+  // Twenty files: every fifth one above the store's threshold, one of them empty.
+  struct Moved {
+    std::string from;
+    std::string to;
+    std::string bytes;
+  };
+  std::vector<Moved> moved;
+  uint64_t movedBytes = 0;
+  for (int i = 0; i < 20; ++i) {
+    size_t size = i % 5 == 0 ? (size_t)kStoreFileThreshold + 4096 * i : i == 3 ? 0 : 700 * i;
+    std::string name = "f " + std::to_string(i) + ".bin";
+    moved.push_back({"Viejo/Sub " + std::to_string(i % 4) + "/" + name,
+                     "Nuevo/" + std::to_string(i % 3) + "/Más hondo/" + name, GameBytes(size, 80 + i)});
+    movedBytes += size;
+  }
+  const std::string changed = "Data/otro.bin";
+  const std::string kept = U8(FormatText(kLogRetiredKept, moved.size()));
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::RemoveTree(published_);
+    platform::RemoveTree(Game());
+    platform::RemoveTree(Install());
+    files_.clear();
+    Put("Main.exe", GameBytes(5000, 79));
+    Put(changed, GameBytes(3000, 78));
+    for (const Moved& m : moved) Put(m.from, m.bytes);
+    Publish(1);
+    Run(NginxUrl());
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+
+    for (const Moved& m : moved) {
+      Remove(m.from);
+      Put(m.to, m.bytes);
+    }
+    Put(changed, GameBytes(3100, 77));
+    Publish(2);
+    if (row.server == Server::NoStoreInRecord) ASSERT_NO_FATAL_FAILURE(RemoveStoreFromRecord());
+
+    AccessLog requests;
+    if (row.server == Server::AFileMissingAtFirst) {
+      std::u16string gz = PublishedGzipPath(published_, changed);
+      std::string bytes = ReadTestFile(gz);
+      ASSERT_TRUE(platform::DeleteRegularFile(gz));
+      Run(NginxUrl());
+      ASSERT_EQ(board_.phase.load(), UpdatePhase::Failed);
+      EXPECT_EQ(board_.filesDeleted.load(), 0);
+      for (const Moved& m : moved) EXPECT_TRUE(platform::PathExists(Installed(m.from))) << m.from;
+      EXPECT_EQ(Count(Log(), kept + "\r\n"), 1u) << Log();
+      WriteTestFile(gz, bytes);
+    }
+    Run(NginxUrl());
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    ExpectInstalled();
+    std::string log = Log();
+    const bool fetched = row.server == Server::NoStoreInRecord;
+    for (const Moved& m : moved) {
+      EXPECT_FALSE(platform::PathExists(Installed(m.from))) << m.from;
+      EXPECT_EQ(requests.Requested(release_, "files/" + PercentEncodePath(m.to) + ".gz", fetched), fetched) << m.to;
+    }
+    EXPECT_TRUE(requests.Requested(release_, "files/" + PercentEncodePath(changed) + ".gz", true));
+    EXPECT_EQ(CacheFile().find("Viejo/"), std::string::npos);
+    EXPECT_NE(log.find(", borrados " + std::to_string(moved.size()) + "\r\n", log.find("listo: parche v2, ")),
+              std::string::npos)
+        << log;
+    if (row.server == Server::AFileMissingAtFirst) continue;
+
+    // The old paths are deleted before the downloads without a store, after them with one; each
+    // line counts what was deleted by then.
+    std::string downloads = std::to_string(moved.size() + 1);
+    std::string verified = "verificado: faltan " + downloads + " archivos (0 MB comprimidos), borrados ";
+    std::string changedGzip = std::to_string(ReadTestFile(PublishedGzipPath(published_, changed)).size());
+    if (fetched) {
+      EXPECT_EQ(Count(log, verified + std::to_string(moved.size()) + "\r\n"), 1u) << log;
+      EXPECT_EQ(Count(log, kept), 0u) << log;
+    } else {
+      // The line after the verified one says how many were kept.
+      size_t at = log.find(verified + "0\r\n");
+      ASSERT_NE(at, std::string::npos) << log;
+      size_t after = log.find("\r\n", at) + 2;
+      std::string line = log.substr(after, log.find("\r\n", after) - after);
+      EXPECT_TRUE(line.size() > kept.size() && line.compare(line.size() - kept.size(), kept.size(), kept) == 0) << log;
+      EXPECT_EQ(Count(log, U8(FormatText(kLogTransferred, 0, changedGzip, movedBytes)) + "\r\n"), 1u) << log;
+    }
+    EXPECT_EQ(Count(log, "listo: parche v2, bajados " + downloads + ", borrados " + std::to_string(moved.size())), 1u)
+        << log;
+  }
+}
+
+// A patch caught at the moment it waits for a chunk from the store (the scripted server holds the
+// store's chunks back until told): the old version has been cut by then, and its chunks after the
+// first changed one are not copied yet. An old version that changes in that moment is no source any
+// more: the file comes whole, with one log line saying why. A cancel in that moment stops the
+// session as one during any download does: the old version stays as it was, with no temporary file.
+TEST_F(UpdateSessionThreadsSha256, APatchWaitingForAChunk) {
+  enum class Act { ChangeOldVersion, Cancel };
+  struct Row {
+    const char* name;
+    Act act;
+  };
+  const Row rows[] = {
+      {"old version changed", Act::ChangeOldVersion},
+      {"cancelled", Act::Cancel},
+  };
+  // Bytes inserted near the start: the first chunk is fetched before any old chunk is copied.
+  const std::string base = GameBytes((size_t)(4 * kStoreFileThreshold), 71);
+  std::string next = base;
+  next.insert(1000, GameBytes(3000, 72));
+  const std::string big = "Data/grande.pak";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::RemoveTree(published_);
+    platform::RemoveTree(Game());
+    platform::RemoveTree(Install());
+    files_.clear();
+    Put("Main.exe", GameBytes(5000, 70));
+    Put(big, base);
+    Publish(1);
+    Run(NginxUrl());
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    Put(big, next);
+    Publish(2);
+
+    const std::u16string waiting = published_ + u"\\gate.waiting";
+    StartUpdateSessionWith(Params(ScriptedUrl("gate")));
+    while (!platform::PathExists(waiting) && !WaitForUpdateSession(1)) {
+    }
+    ASSERT_TRUE(platform::PathExists(waiting)) << Error() << "\n" << Log();
+    const std::u16string old = Installed(big);
+    switch (row.act) {
+      case Act::ChangeOldVersion:
+        // Inside the old version's last chunk, which the new version shares.
+        ASSERT_TRUE(platform::OverwriteInPlace(old, base.size() - 100, "otra cosa"));
+        break;
+      case Act::Cancel:
+        board_.cancelRequested.store(true);
+        break;
+    }
+    WriteTestFile(published_ + u"\\gate.open", "");
+    ASSERT_TRUE(WaitForUpdateSession(60000));
+    std::string log = Log();
+    const std::string fallback = big + ": se baja entero (";
+    if (row.act == Act::ChangeOldVersion) {
+      ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+      ExpectInstalled();
+      EXPECT_EQ(board_.bytesDone.load(), board_.bytesTotal.load());
+      EXPECT_EQ(Count(log, fallback), 1u) << log;
+      EXPECT_EQ(Count(log, fallback + U8(FormatText(kPatchSourceChanged, old)) + ")\r\n"), 1u) << log;
+    } else {
+      EXPECT_EQ(board_.phase.load(), UpdatePhase::Downloading);
+      EXPECT_EQ(GetError(board_), u"");
+      EXPECT_TRUE(ReadTestFile(old) == base);
+      ExpectNoTemporaries();
+      EXPECT_EQ(CacheFile().substr(0, 3), "v0\n");
+      EXPECT_EQ(Count(log, fallback), 0u) << log;
+      EXPECT_EQ(log.find("listo: "), std::string::npos) << log;
+    }
   }
 }

@@ -395,4 +395,61 @@ TEST_F(DeleteObsoleteFilesTest, NothingHappensWithoutADeleteArray) {
   }
 }
 
+// A moved file's old path is retired and its digest listed under the new path: the old file is kept
+// through the deletions, with its record, as long as it is a file the cache names with a listed
+// digest; once kept files are deleted they count and lose their records like any retired file.
+TEST_F(DeleteObsoleteFilesTest, RetiredFilesWithAListedDigestAreKeptUntilDeleted) {
+  enum class Setup { File, Folder, Nothing };
+  const std::string listedDigest = std::string(64, 'a');
+  struct Case {
+    std::string path;
+    Setup setup;
+    const char* recordDigest;  // null: no record
+    bool listed;
+    bool kept;
+  } cases[] = {
+      {"Viejo/movido.bin", Setup::File, "listed", false, true},
+      {"Viejo/otro.bin", Setup::File, "other", false, false},
+      {"Viejo/sin registro.bin", Setup::File, nullptr, false, false},
+      {"Viejo/carpeta", Setup::Folder, "listed", false, false},
+      {"Viejo/ausente.bin", Setup::Nothing, "listed", false, false},
+      {"Data/listado.bin", Setup::File, "listed", true, false},
+  };
+  std::vector<std::string> deleted;
+  std::set<std::string> listed;
+  VerificationCache cache;
+  for (const Case& c : cases) {
+    std::u16string local;
+    ASSERT_TRUE(ManifestPathToLocal(install_, c.path, &local));
+    if (c.setup == Setup::File) WriteTestFile(local, "viejo");
+    if (c.setup == Setup::Folder) platform::CreateFolder(local);
+    if (c.recordDigest) {
+      cache[c.path] = CacheRecord{5, 1, std::string(c.recordDigest) == "listed" ? listedDigest : std::string(64, 'b')};
+    }
+    if (c.listed) listed.insert(c.path);
+    deleted.push_back(c.path);
+  }
+  ManifestEntry moved = Entry("Nuevo/movido.bin", "viejo");
+  moved.sha256 = listedDigest;
+  board_.filesDeleted = 0;
+
+  std::set<std::string> keep = RetiredCopySources(deleted, listed, {Entry("Main.exe", "MZ"), moved}, install_, cache);
+  DeleteObsoleteFiles(deleted, listed, install_, cache, board_, keep);
+  for (const Case& c : cases) {
+    std::u16string local;
+    ManifestPathToLocal(install_, c.path, &local);
+    EXPECT_EQ(keep.count(c.path) == 1, c.kept) << c.path;
+    if (c.kept) {
+      EXPECT_TRUE(platform::PathExists(local)) << c.path;
+      EXPECT_EQ(cache.count(c.path), 1u) << c.path;
+    }
+  }
+  EXPECT_EQ(board_.filesDeleted, 2);  // the other digest's and the unrecorded one's
+
+  DeleteRetiredFiles(keep, install_, cache, board_);
+  EXPECT_FALSE(platform::PathExists(install_ + u"\\Viejo\\movido.bin"));
+  EXPECT_EQ(cache.count("Viejo/movido.bin"), 0u);
+  EXPECT_EQ(board_.filesDeleted, 3);
+}
+
 }  // namespace

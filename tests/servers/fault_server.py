@@ -190,6 +190,10 @@ def flaky_answer(path):
 #   reset-manifest, reset-file (any "b.bin.gz"), reset-record (the launcher's update record, found
 #              or not): half the body, then a TCP reset; reset-once: the first request for each
 #              ".gz" so; reset-idle: every answer whole, then a reset while the connection idles
+#   gate       like plain, but a chunk of the store ("store/chunks/...") is held back: the server
+#              creates GATE_WAITING in the release's folder (the first folder below www) and
+#              answers once the test has created GATE_OPEN there, so a test can act at the moment
+#              a client waits for a chunk
 # A missing file is a 404. The document folder is "www" beside the port file.
 RELEASE_PREFIX = "/release/"
 WWW_FOLDER = None
@@ -243,6 +247,19 @@ LINK_BYTES_PER_SECOND = 4096
 SHARED_LINK = SharedLink(LINK_BYTES_PER_SECOND, 256)
 
 
+GATE_WAITING = "gate.waiting"
+GATE_OPEN = "gate.open"
+
+
+def wait_at_gate(site):
+    folder = os.path.join(WWW_FOLDER, site)
+    with open(os.path.join(folder, GATE_WAITING), "wb"):
+        pass
+    deadline = time.time() + HOLD_SECONDS
+    while not os.path.exists(os.path.join(folder, GATE_OPEN)) and time.time() < deadline:
+        time.sleep(0.01)
+
+
 def cut_by_reset(data):
     """The head of the whole answer and half of its body, then a reset."""
     return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)) + data[:len(data) // 2], "reset"
@@ -258,6 +275,9 @@ def release_answer(target):
     path = os.path.realpath(os.path.join(WWW_FOLDER, relative))
     if not path.startswith(os.path.realpath(WWW_FOLDER) + os.sep) or not os.path.isfile(path):
         return b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", "keep"
+    site, _, below = relative.partition("/")
+    if mode == "gate" and below.startswith("store/chunks/"):
+        wait_at_gate(site)
     with open(path, "rb") as f:
         data = f.read()
     if mode == "http10":
