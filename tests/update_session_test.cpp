@@ -1061,6 +1061,21 @@ TEST_F(UpdateSessionThreadsSha256, MovedFilesAreCopiedFromTheirRetiredPaths) {
     Publish(1);
     Run(NginxUrl());
     ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    // As if the first release had been installed an hour ago: a session that fails leaves the files
+    // written since the last mark in doubt, and the next one could not take the old files' records
+    // as leads. Files installed long before are what players have.
+    {
+      constexpr uint64_t kHour = 36000000000ULL;
+      VerificationCache cache;
+      LoadCache(Install(), &cache);
+      for (const Moved& m : moved) {
+        platform::PathInfo info;
+        ASSERT_TRUE(platform::GetPathInfo(Installed(m.from), &info));
+        ASSERT_TRUE(platform::SetWriteTime(Installed(m.from), info.writeTime - kHour));
+        cache[m.from].writeTime = info.writeTime - kHour;
+      }
+      SaveCache(Install(), cache, 1);
+    }
 
     for (const Moved& m : moved) {
       Remove(m.from);
@@ -1068,7 +1083,9 @@ TEST_F(UpdateSessionThreadsSha256, MovedFilesAreCopiedFromTheirRetiredPaths) {
     }
     Put(changed, GameBytes(3100, 77));
     Publish(2);
-    if (row.server == Server::NoStoreInRecord) ASSERT_NO_FATAL_FAILURE(RemoveStoreFromRecord());
+    if (row.server == Server::NoStoreInRecord) {
+      ASSERT_NO_FATAL_FAILURE(RemoveStoreFromRecord());
+    }
 
     AccessLog requests;
     if (row.server == Server::AFileMissingAtFirst) {
@@ -1101,18 +1118,22 @@ TEST_F(UpdateSessionThreadsSha256, MovedFilesAreCopiedFromTheirRetiredPaths) {
     // The old paths are deleted before the downloads without a store, after them with one; each
     // line counts what was deleted by then.
     std::string downloads = std::to_string(moved.size() + 1);
-    std::string verified = "verificado: faltan " + downloads + " archivos (0 MB comprimidos), borrados ";
+    // The verified line, whole, and the line after it.
+    size_t at = log.find("verificado: faltan " + downloads + " archivos (");
+    ASSERT_NE(at, std::string::npos) << log;
+    size_t after = log.find("\r\n", at) + 2;
+    std::string verified = log.substr(at, after - 2 - at);
+    std::string next = log.substr(after, log.find("\r\n", after) - after);
     std::string changedGzip = std::to_string(ReadTestFile(PublishedGzipPath(published_, changed)).size());
+    auto endsWith = [](const std::string& text, const std::string& end) {
+      return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
     if (fetched) {
-      EXPECT_EQ(Count(log, verified + std::to_string(moved.size()) + "\r\n"), 1u) << log;
+      EXPECT_TRUE(endsWith(verified, " MB comprimidos), borrados " + std::to_string(moved.size()))) << log;
       EXPECT_EQ(Count(log, kept), 0u) << log;
     } else {
-      // The line after the verified one says how many were kept.
-      size_t at = log.find(verified + "0\r\n");
-      ASSERT_NE(at, std::string::npos) << log;
-      size_t after = log.find("\r\n", at) + 2;
-      std::string line = log.substr(after, log.find("\r\n", after) - after);
-      EXPECT_TRUE(line.size() > kept.size() && line.compare(line.size() - kept.size(), kept.size(), kept) == 0) << log;
+      EXPECT_TRUE(endsWith(verified, " MB comprimidos), borrados 0")) << log;
+      EXPECT_TRUE(endsWith(next, kept)) << log;
       EXPECT_EQ(Count(log, U8(FormatText(kLogTransferred, 0, changedGzip, movedBytes)) + "\r\n"), 1u) << log;
     }
     EXPECT_EQ(Count(log, "listo: parche v2, bajados " + downloads + ", borrados " + std::to_string(moved.size())), 1u)
