@@ -121,6 +121,19 @@ class UpdateSessionThreadsSha256 : public ServerTest {
     ASSERT_TRUE(PublishRelease(options, nullptr, &report)) << report.error;
   }
 
+  // A row of its own: nothing published or installed, then the files published as release 1 and
+  // installed from it.
+  void StartWithInstalledRelease(const std::map<std::string, std::string>& first) {
+    platform::RemoveTree(published_);
+    platform::RemoveTree(Game());
+    platform::RemoveTree(Install());
+    files_.clear();
+    for (const auto& [path, bytes] : first) Put(path, bytes);
+    Publish(1);
+    Run(NginxUrl());
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+  }
+
   // The published release record without its store, as a publisher that writes none would leave it.
   void RemoveStoreFromRecord() {
     std::u16string recordFile = published_ + u"\\release.json";
@@ -870,15 +883,7 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    platform::RemoveTree(published_);
-    platform::RemoveTree(Game());
-    platform::RemoveTree(Install());
-    files_.clear();
-    Put("Main.exe", GameBytes(5000, 60));
-    Put(big, base);
-    Publish(1);
-    Run(NginxUrl());
-    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    ASSERT_NO_FATAL_FAILURE(StartWithInstalledRelease({{"Main.exe", GameBytes(5000, 60)}, {big, base}}));
     if (row.damage == Damage::StaleSource) {
       std::string stale = GameBytes(base.size(), 64);
       std::u16string installed = Installed(big);
@@ -1051,16 +1056,9 @@ TEST_F(UpdateSessionThreadsSha256, MovedFilesAreCopiedFromTheirRetiredPaths) {
 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    platform::RemoveTree(published_);
-    platform::RemoveTree(Game());
-    platform::RemoveTree(Install());
-    files_.clear();
-    Put("Main.exe", GameBytes(5000, 79));
-    Put(changed, GameBytes(3000, 78));
-    for (const Moved& m : moved) Put(m.from, m.bytes);
-    Publish(1);
-    Run(NginxUrl());
-    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    std::map<std::string, std::string> first = {{"Main.exe", GameBytes(5000, 79)}, {changed, GameBytes(3000, 78)}};
+    for (const Moved& m : moved) first[m.from] = m.bytes;
+    ASSERT_NO_FATAL_FAILURE(StartWithInstalledRelease(first));
     // As if the first release had been installed an hour ago: a session that fails leaves the files
     // written since the last mark in doubt, and the next one could not take the old files' records
     // as leads. Files installed long before are what players have.
@@ -1163,15 +1161,7 @@ TEST_F(UpdateSessionThreadsSha256, APatchWaitingForAChunk) {
   const std::string big = "Data/grande.pak";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    platform::RemoveTree(published_);
-    platform::RemoveTree(Game());
-    platform::RemoveTree(Install());
-    files_.clear();
-    Put("Main.exe", GameBytes(5000, 70));
-    Put(big, base);
-    Publish(1);
-    Run(NginxUrl());
-    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    ASSERT_NO_FATAL_FAILURE(StartWithInstalledRelease({{"Main.exe", GameBytes(5000, 70)}, {big, base}}));
     Put(big, next);
     Publish(2);
 
