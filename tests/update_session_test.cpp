@@ -1201,3 +1201,28 @@ TEST_F(UpdateSessionThreadsSha256, APatchWaitingForAChunk) {
     }
   }
 }
+
+// A moved file's old path holds room that deleting it first would have freed. When the disk is
+// short, the session gives that room back before it reports the shortage: the old path is deleted,
+// as a session without a store deletes it, and the next session fetches the moved file.
+TEST_F(UpdateSessionThreadsSha256, RetiredFilesAreNotKeptWhenTheDiskIsShort) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartWithInstalledRelease({{"Viejo/movido.bin", GameBytes(3000, 1)}, {"Main.exe", GameBytes(1000, 2)}}));
+  Remove("Viejo/movido.bin");
+  Put("Nuevo/movido.bin", GameBytes(3000, 1));
+  Publish(2);
+  UpdateSessionParams params = Params(NginxUrl());
+  params.freeSpace = FakeFreeSpace;
+
+  gFakeFreeBytes = 0;
+  RunWith(params);
+  EXPECT_EQ(board_.phase.load(), UpdatePhase::Failed);
+  EXPECT_EQ(Error().find("No hay espacio en el disco: "), 0u) << Error();
+  EXPECT_FALSE(platform::PathExists(Installed("Viejo/movido.bin")));
+  EXPECT_EQ(board_.filesDeleted.load(), 1);
+
+  gFakeFreeBytes = 1ULL << 40;
+  RunWith(params);
+  ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+  ExpectInstalled();
+}
