@@ -21,9 +21,9 @@
 # Bytes are nginx's body bytes for the session's requests (its access log): "files" are the
 # requests below files/ and store/ (whole .gz, chunk indexes, chunks), "session" adds
 # manifest.json and the release record. The launcher's own "bytes:" log line is shown beside them.
-# Also: scenario 1 through a line held to 1 MB/s (nginx limit_rate 1m), ours against the whole
-# .gz (run when that takes under 30 s, otherwise estimated from its bytes at 1 MiB/s and marked
-# so); the processor time of cutting and hashing a local copy (build/linux/bench/chunk_store_bench);
+# Also: scenario 1 through a line of 1 MiB/s (bench/slow_line.py in front of nginx: its
+# limit_rate would not slow a session of small requests), ours against the whole .gz (run when
+# that takes under 30 s, otherwise estimated from its bytes at 1 MiB/s and marked so); the processor time of cutting and hashing a local copy (build/linux/bench/chunk_store_bench);
 # the peak memory of scenario 1's session (/usr/bin/time -v). Scenario 6 is timed RUNS times,
 # interleaved (median); the others are counted in bytes, once.
 #
@@ -88,11 +88,16 @@ plain_site() { # site name
 plain_site v1
 
 ports=($(nginx_site_ports 2))
-{
-  nginx_site_server "${ports[0]}" "" "access_log $nginx_dir/logs/access.log sent; root $sites;"
-  nginx_site_server "${ports[1]}" "" "access_log $nginx_dir/logs/access.log sent; root $sites; limit_rate 1m;"
-} | nginx_site_write "$nginx_dir" 1 'log_format sent "$body_bytes_sent $request_uri";'
+nginx_site_server "${ports[0]}" "" "access_log $nginx_dir/logs/access.log sent; root $sites;" |
+  nginx_site_write "$nginx_dir" 1 'log_format sent "$body_bytes_sent $request_uri";'
 nginx_site_start "$nginx_dir"
+python3 "$root/bench/slow_line.py" "${ports[1]}" "${ports[0]}" 1048576 &
+line_pid=$!
+trap 'kill "$line_pid" 2> /dev/null; nginx_site_stop "$nginx_dir"; rm -rf "$work"' EXIT
+for _ in $(seq 100); do
+  (: > "/dev/tcp/127.0.0.1/${ports[1]}") 2> /dev/null && break
+  sleep 0.1
+done
 access_log=$nginx_dir/logs/access.log
 touch "$access_log"
 warm() { find "$1" -type f -print0 | xargs -0 cat > /dev/null; }  # the server reads from the page cache
@@ -253,7 +258,7 @@ echo
 echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-); $(nproc) cores"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-mb() { awk -v b="$1" 'BEGIN { printf "%.2f MB", b / 1e6 }'; }
+mb() { awk -v b="$1" 'BEGIN { if (b >= 1e6) printf "%.2f MB", b / 1e6; else printf "%.1f KB", b / 1e3 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "-" }'; }
 verdict() { awk "BEGIN { exit !($1) }" && echo yes || echo NO; }
 names=("" "1 MB in the middle of the largest file" "4 KiB inserted near the start of a ~50 MB file"
