@@ -64,7 +64,8 @@ echo
 # What the chunks saved in the last update: the bytes its log says came as chunks, against the
 # .gz sizes (csize) of the files it brought that did not come whole, i.e. what they would have cost
 # without the chunk store. The files it brought are those of version 2's manifest that version 1's
-# did not list with the same digest.
+# did not list with the same digest. No chunks at all fails the demo: the large file's few
+# changed bytes must have come through the store.
 chunk_savings() { # version 1's manifest, version 2's manifest
   grep -a 'bytes: ' "$install/.launcher/win7_log.txt" | tail -n 1 | tr -d '\r' | python3 -c '
 import json, re, sys
@@ -75,6 +76,8 @@ chunks, whole = (int(line[1]), int(line[2])) if line else (0, 0)
 instead = brought - whole
 saved = 100 * (instead - chunks) // instead if instead > 0 else 0
 print("trozos: %d bytes en vez de %d (ahorro %d%%)" % (chunks, instead, saved))
+if chunks == 0:
+    sys.exit("the update fetched no chunks: the large file did not come by the chunk store")
 ' "$1" "$2"
 }
 
