@@ -56,18 +56,16 @@ while [ $# -gt 0 ]; do
 done
 [[ $scenarios =~ ^[1-6](,[1-6])*$ ]] || { echo "$usage" >&2; exit 2; }
 wanted() { [[ ",$scenarios," == *",$1,"* ]]; }
+source "$root/bench/bench_release.sh"
 build=$root/build/${CORVANE_BUILD_NAME:-linux}
 corvane=$build/tools/corvane
 publish=$build/tools/corvane-publish
 chunk_bench=$build/bench/chunk_store_bench
-for tool in "$corvane" "$publish" "$chunk_bench"; do
-  [ -x "$tool" ] || { echo "build the release first: $tool is missing" >&2; exit 1; }
-done
+bench_require_built "$corvane" "$publish" "$chunk_bench"
 for tool in zsync zsyncmake xdelta3 /usr/bin/time; do
   command -v "$tool" > /dev/null || { echo "$tool is needed" >&2; exit 1; }
 done
 
-source "$root/bench/bench_release.sh"
 bench_work_folder patch-bench
 bench_reference_release "$release" "$root/bench/gen_release.py" "${gen_options[@]}"
 game1=$(readlink -f "$work/ref/game")
