@@ -2,7 +2,9 @@
 # Builds the launcher's engine and runs its main job on a built-in demo: a sample game (about
 # 100 MB in a few hundred files) is published as version 1 and served by nginx on 127.0.0.1, and
 # `corvane update` brings an empty folder up to date; then version 2 (a few files changed, one
-# removed) is published and the same folder is updated again, fetching only what changed.
+# removed, a few bytes of a large file changed) is published and the same folder is updated again,
+# fetching only what changed: the large file by the chunks that differ, from the release's chunk
+# store, and the demo says how many bytes that saved against the whole files.
 # Every release is signed with a key pair the demo makes for itself, and every update requires
 # that signature (--release-key), as a launcher built with the key's public half would.
 # Plain HTTP: a release build trusts only public root certificates, which no local server has.
@@ -59,12 +61,34 @@ echo
 echo "== corvane update into an empty folder ($CORVANE_UPDATE_URL)"
 run_update
 echo
-echo "== Version 2: ten textures and one map changed, one song removed"
+# What the chunks saved in the last update: the bytes its log says came as chunks, against the
+# .gz sizes (csize) of the files it brought that did not come whole, i.e. what they would have cost
+# without the chunk store. The files it brought are those of version 2's manifest that version 1's
+# did not list with the same digest. No chunks at all fails the demo: the large file's few
+# changed bytes must have come through the store.
+chunk_savings() { # version 1's manifest, version 2's manifest
+  grep -a 'bytes: ' "$install/.launcher/win7_log.txt" | tail -n 1 | tr -d '\r' | python3 -c '
+import json, re, sys
+old = {(e["path"], e["sha256"]) for e in json.load(open(sys.argv[1]))["files"]}
+brought = sum(e["csize"] for e in json.load(open(sys.argv[2]))["files"] if (e["path"], e["sha256"]) not in old)
+line = re.search(r"bytes: (\d+)\D+(\d+)", sys.stdin.read())
+chunks, whole = (int(line[1]), int(line[2])) if line else (0, 0)
+instead = brought - whole
+saved = 100 * (instead - chunks) // instead if instead > 0 else 0
+print("trozos: %d bytes en vez de %d (ahorro %d%%)" % (chunks, instead, saved))
+if chunks == 0:
+    sys.exit("the update fetched no chunks: the large file did not come by the chunk store")
+' "$1" "$2"
+}
+
+echo "== Version 2: ten textures and one map changed, one song removed, a few bytes of mundo.pak changed"
 python3 scripts/demo_game.py "$demo/game" 2
+cp "$server/launcher/manifest.json" "$demo/manifest-1.json"
 "$publish" --game "$demo/game" --out "$server/launcher" --version 2 --sign-key "$demo/release.key"
 echo
 echo "== corvane update again: only the changes travel"
 run_update
+chunk_savings "$demo/manifest-1.json" "$server/launcher/manifest.json"
 diff -r --exclude=.launcher "$demo/game" "$install" > /dev/null
 echo "The installation now matches version 2 byte for byte."
 echo

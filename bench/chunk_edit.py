@@ -29,6 +29,27 @@ def copy_range(src, dst, count):
         count -= len(block)
 
 
+def edit_copy(mode, old, new, count=None, at=None, seed=413):
+    """Writes NEW: OLD with COUNT new bytes overwriting or inserted AT; returns (count, at, size)."""
+    size = os.path.getsize(old)
+    if count is None:
+        count = 1000000 if mode == "overwrite" else 4096
+    if at is None:
+        at = (size - count) // 2 if mode == "overwrite" else size // 100
+    replaced = count if mode == "overwrite" else 0
+    if at < 0 or at + replaced > size:
+        raise SystemExit(f"the change does not fit in {size} bytes")
+
+    part = new + ".part"
+    with open(old, "rb") as src, open(part, "wb") as dst:
+        copy_range(src, dst, at)
+        dst.write(new_bytes(count, seed))
+        src.seek(at + replaced)
+        copy_range(src, dst, size - at - replaced)
+    os.replace(part, new)
+    return count, at, size
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("mode", choices=["overwrite", "insert"])
@@ -38,23 +59,7 @@ def main():
     parser.add_argument("--at", type=int, help="where (overwrite: the middle, insert: 1/100 of the size)")
     parser.add_argument("--seed", type=int, default=413)
     args = parser.parse_args()
-
-    size = os.path.getsize(args.old)
-    count = args.bytes if args.bytes is not None else (1000000 if args.mode == "overwrite" else 4096)
-    at = args.at
-    if at is None:
-        at = (size - count) // 2 if args.mode == "overwrite" else size // 100
-    replaced = count if args.mode == "overwrite" else 0
-    if at < 0 or at + replaced > size:
-        raise SystemExit(f"the change does not fit in {size} bytes")
-
-    part = args.new + ".part"
-    with open(args.old, "rb") as src, open(part, "wb") as dst:
-        copy_range(src, dst, at)
-        dst.write(new_bytes(count, args.seed))
-        src.seek(at + replaced)
-        copy_range(src, dst, size - at - replaced)
-    os.replace(part, args.new)
+    count, at, size = edit_copy(args.mode, args.old, args.new, args.bytes, args.at, args.seed)
     print(f"{args.mode}: {count} bytes at {at} of {size}", file=sys.stderr)
 
 
