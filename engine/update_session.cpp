@@ -13,6 +13,7 @@
 #include "engine/messages.h"
 #include "engine/release_step.h"
 #include "engine/session_mark.h"
+#include "engine/settled_release.h"
 #include "engine/verification.h"
 #include "records/verification_cache.h"
 #include "pipeline/chunk_store.h"
@@ -89,6 +90,47 @@ std::unordered_map<std::string, std::u16string> InstalledByDigest(const std::u16
   return found;
 }
 
+// True when the session mark leaves any of the cache's records in doubt. Settled on a cache of
+// its own, empty: the whole way settles it again on the real one.
+bool MarkLeavesDoubt(const std::u16string& installDir, const platform::BootClock& now) {
+  VerificationCache none;
+  MarkDoubt doubt = MarkDoubt::None;
+  SettleSessionMark(installDir, now, &none, &doubt);
+  return doubt != MarkDoubt::None;
+}
+
+// The record names the manifest the folder was last found complete for, and the folder is still
+// as that session left it: nothing to read, fetch, delete, download or save. Sets the board's
+// end as the whole way would; *cancelled when a cancel stopped the check.
+bool EndsAsSettled(const UpdateSessionParams& params, const ReleaseStep& release, bool* cancelled) {
+  const std::u16string& installDir = params.installDir;
+  StatusBoard& board = *params.board;
+  SettledRelease settled;
+  if (!release.found || !ReadSettledRelease(installDir, &settled) ||
+      settled.manifestSha256 != release.record.manifestSha256 || settled.manifestSize != release.record.manifestSize ||
+      MarkLeavesDoubt(installDir, params.bootClock())) {
+    return false;
+  }
+  SettledCheck check = CheckSettledFolder(installDir, settled, board);
+  *cancelled = check == SettledCheck::Cancelled;
+  if (check == SettledCheck::Doubtful) {
+    // Back to where the whole way starts.
+    SetPhase(board, UpdatePhase::Connecting);
+    SetStatus(board, kStatusLookingForUpdates);
+  }
+  if (check != SettledCheck::Intact) return false;
+  LogLine(kLogSettled);
+  LogLine(FormatText(kLogManifest, settled.version, settled.elements));
+  LogLine(FormatText(kLogVerified, 0, 0, 0));
+  // A record of the same manifest may still be a newer text (another launcher, say).
+  KeepReleaseRecord(installDir, release);
+  LogLine(FormatText(kLogDone, settled.version, 0, 0));
+  board.patchVersion.exchange(settled.version);
+  SetStatus(board, kStatusUpToDate);
+  SetPhase(board, UpdatePhase::UpToDate);
+  return true;
+}
+
 }  // namespace
 
 std::string SessionBaseUrl() {
@@ -148,22 +190,31 @@ void RunUpdateSession(UpdateSessionParams& params) {
   }
   SetPhase(board, UpdatePhase::Connecting);
   SetStatus(board, kStatusLookingForUpdates);
+  bool cancelled = false;
+  if (EndsAsSettled(params, release, &cancelled) || cancelled) return;
 
   Manifest manifest;
   std::vector<DroppedEntry> dropped;
   {
     std::string body;
     if (ObtainManifestText(connection, url, params, release, &body) != kOutcomeDone) return;
-    if (!ReadManifest(body, installDir, &manifest, &dropped)) {
+    // Local paths are made when a file is looked at: kept for every entry they would take more
+    // than the entries themselves.
+    if (!ReadManifest(body, installDir, &manifest, &dropped, LocalPaths::Checked)) {
       ReportError(board, kErrorManifestDamaged);
       return;
     }
   }  // the manifest text is released here; the record is all that is needed
 
   int32_t version = manifest.version;
+  size_t listed = manifest.entries.size();
   // Every element of "files" is an entry or left out.
-  LogLine(FormatText(kLogManifest, version, manifest.entries.size() + dropped.size()));
+  size_t elements = listed + dropped.size();
+  LogLine(FormatText(kLogManifest, version, elements));
 
+  // From here on the folder and the cache may change; until this session ends up to date nothing
+  // vouches for them but the cache.
+  ForgetSettledRelease(installDir);
   VerificationCache cache;
   LoadCache(installDir, &cache);
   MarkDoubt doubt = MarkDoubt::None;
@@ -174,10 +225,15 @@ void RunUpdateSession(UpdateSessionParams& params) {
   LogDroppedEntries(dropped);
   dropped = std::vector<DroppedEntry>();
   DeleteObsoleteFiles(manifest.deleted, manifest.listedPaths, installDir, cache, board);
+  // The retired paths a later session must still find gone.
+  std::vector<std::string> retired;
+  for (std::string& path : manifest.deleted) {
+    if (!manifest.listedPaths.count(path)) retired.push_back(std::move(path));
+  }
   manifest.deleted = std::vector<std::string>();
   manifest.listedPaths.clear();
 
-  VerificationResult verified = VerifyInstallation(std::move(manifest.entries), cache, board);
+  VerificationResult verified = VerifyInstallation(std::move(manifest.entries), cache, board, installDir);
   if (verified.cancelled) return;
   LogLine(FormatText(kLogVerified, verified.toDownload.size(), verified.csizeSum / kBytesPerMegabyte,
                      board.filesDeleted.load()));
@@ -221,10 +277,30 @@ void RunUpdateSession(UpdateSessionParams& params) {
     }
   }
 
-  SaveCache(installDir, cache, version);
+  SavedCache saved = SaveCache(installDir, cache, version);
   KeepReleaseRecord(installDir, release);
   EndSessionMark(installDir, params.bootClock(), !verified.toDownload.empty(),
                  EarliestWrite(verified.toDownload, cache));
+  // Every listed path is in the cache now (an installed file whose size could not be read back
+  // excepted); when nothing else is, the cache file is the whole account of the release and the
+  // next session of the same manifest can go by it alone. Records of paths the manifest no longer
+  // lists make it more than that: such folders go the whole way.
+  bool cacheIsTheRelease = cache.size() == listed && std::all_of(verified.toDownload.begin(), verified.toDownload.end(),
+                                                                  [&cache](const ManifestEntry& entry) {
+                                                                    return cache.count(entry.path) != 0;
+                                                                  });
+  if (release.found && saved.whole && cacheIsTheRelease) {
+    SettledRelease settled;
+    settled.manifestSha256 = release.record.manifestSha256;
+    settled.manifestSize = release.record.manifestSize;
+    settled.version = version;
+    settled.elements = elements;
+    settled.records = listed;
+    settled.cacheSize = saved.size;
+    settled.cacheWriteTime = saved.writeTime;
+    settled.retired = std::move(retired);
+    KeepSettledRelease(installDir, settled);
+  }
   LogLine(FormatText(kLogDone, version, board.filesUpdated.load(), board.filesDeleted.load()));
   board.patchVersion.exchange(version);
   SetStatus(board, kStatusUpToDate);

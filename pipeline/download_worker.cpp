@@ -99,6 +99,25 @@ int32_t BringFile(HttpsConnection& connection, DownloadBatch& batch, const Manif
   return result;
 }
 
+// The entry's local path for as long as this lives, when the reader did not keep it.
+class LocalPathForNow {
+ public:
+  LocalPathForNow(ManifestEntry& entry, const std::u16string& installDir) : entry_(entry) {
+    if (!entry.localPath.empty()) return;
+    ManifestPathToLocal(installDir, entry.path, &entry.localPath);
+    made_ = true;
+  }
+  ~LocalPathForNow() {
+    if (made_) std::u16string().swap(entry_.localPath);
+  }
+  LocalPathForNow(const LocalPathForNow&) = delete;
+  LocalPathForNow& operator=(const LocalPathForNow&) = delete;
+
+ private:
+  ManifestEntry& entry_;
+  bool made_ = false;
+};
+
 void DownloadEntries(DownloadBatch& batch) {
   StatusBoard& board = *batch.session->board;
   HttpsConnection connection(batch.session->anchors, batch.session->readTimeoutMs, batch.session->speedFloor,
@@ -107,11 +126,13 @@ void DownloadEntries(DownloadBatch& batch) {
   // is allocated per file.
   FetchScratch scratch;
   if (CancelRequested(board)) return;
-  const std::vector<ManifestEntry>& entries = *batch.entries;
+  std::vector<ManifestEntry>& entries = *batch.entries;
   while (!batch.stopFlag.load()) {
     int32_t index = batch.nextIndex.fetch_add(1);
     if (index < 0 || (size_t)index >= entries.size()) return;
-    const ManifestEntry& entry = entries[(size_t)index];
+    ManifestEntry& entry = entries[(size_t)index];
+    // Made for this file only (records/manifest.h); the entry is this worker's alone.
+    LocalPathForNow made(entry, batch.session->installDir);
     std::u16string widePath = Utf8ToWide(entry.path);
     SetStatus(board, FormatText(kStatusDownloading, widePath));
     std::u16string error;

@@ -49,7 +49,9 @@ inline constexpr int32_t kInstallsPerCacheSave = 300;
 struct DownloadBatch {
   const UpdateSessionParams* session = nullptr;
   ParsedUrl baseUrl;
-  const std::vector<ManifestEntry>* entries = nullptr;
+  // Each worker makes the local path of the entry it takes, when the reader did not keep it, and
+  // lets it go once the file is done with.
+  std::vector<ManifestEntry>* entries = nullptr;
   std::atomic<int32_t> nextIndex{0};
   std::atomic<bool> stopFlag{false};  // a worker gave up on a file: nobody takes another entry
   std::mutex cacheLock;              // cache, installsSinceSave, the two below and the board's filesUpdated
