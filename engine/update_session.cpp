@@ -63,16 +63,6 @@ void RunDownloadPhase(DownloadBatch& batch, size_t entryCount) {
   for (std::thread& worker : workers) worker.join();
 }
 
-// The earliest write time the cache records for the installed entries (the largest value when none).
-uint64_t EarliestWrite(const std::vector<ManifestEntry>& installed, const VerificationCache& cache) {
-  uint64_t earliest = UINT64_MAX;
-  for (const ManifestEntry& entry : installed) {
-    auto found = cache.find(entry.path);
-    if (found != cache.end()) earliest = std::min(earliest, found->second.writeTime);
-  }
-  return earliest;
-}
-
 // The installed files this session keeps that a large file to download could be copied from, by
 // digest. The cache's record is only a lead: the copy is hashed as it is made. A file the release
 // retired is already deleted by now, so only files that stay can serve.
@@ -235,6 +225,9 @@ void RunUpdateSession(UpdateSessionParams& params) {
 
   VerificationResult verified = VerifyInstallation(std::move(manifest.entries), cache, board, installDir);
   if (verified.cancelled) return;
+  // What the download phase recorded in the cache: how many installs, the earliest written.
+  int32_t installsRecorded = 0;
+  uint64_t earliestInstall = UINT64_MAX;
   LogLine(FormatText(kLogVerified, verified.toDownload.size(), verified.csizeSum / kBytesPerMegabyte,
                      board.filesDeleted.load()));
 
@@ -260,6 +253,7 @@ void RunUpdateSession(UpdateSessionParams& params) {
     batch.session = &params;
     batch.baseUrl = url;
     batch.entries = &verified.toDownload;
+    batch.entriesMoveToCache = true;
     batch.cache = &cache;
     batch.savedCache = saved;
     if (release.found && release.record.hasStore && release.record.store.format == kChunkStoreFormat) {
@@ -269,6 +263,8 @@ void RunUpdateSession(UpdateSessionParams& params) {
     // Every worker opens a connection of its own.
     connection.Close();
     RunDownloadPhase(batch, verified.toDownload.size());
+    installsRecorded = batch.installsRecorded;
+    earliestInstall = batch.earliestInstall;
     LogLine(FormatText(kLogTransferred, batch.chunkBytes.load(), batch.wholeBytes.load(), batch.copiedBytes.load()));
     if (CancelRequested(board) || batch.stopFlag.load()) {
       // What was installed is kept for the next session; the phase stays as the workers left it.
@@ -279,16 +275,12 @@ void RunUpdateSession(UpdateSessionParams& params) {
 
   SavedCache saved = SaveCache(installDir, cache, version);
   KeepReleaseRecord(installDir, release);
-  EndSessionMark(installDir, params.bootClock(), !verified.toDownload.empty(),
-                 EarliestWrite(verified.toDownload, cache));
+  EndSessionMark(installDir, params.bootClock(), !verified.toDownload.empty(), earliestInstall);
   // Every listed path is in the cache now (an installed file whose size could not be read back
   // excepted); when nothing else is, the cache file is the whole account of the release and the
   // next session of the same manifest can go by it alone. Records of paths the manifest no longer
   // lists make it more than that: such folders go the whole way.
-  bool cacheIsTheRelease = cache.size() == listed && std::all_of(verified.toDownload.begin(), verified.toDownload.end(),
-                                                                  [&cache](const ManifestEntry& entry) {
-                                                                    return cache.count(entry.path) != 0;
-                                                                  });
+  bool cacheIsTheRelease = cache.size() == listed && (size_t)installsRecorded == verified.toDownload.size();
   if (release.found && saved.whole && cacheIsTheRelease) {
     SettledRelease settled;
     settled.manifestSha256 = release.record.manifestSha256;

@@ -1,5 +1,6 @@
 #include "pipeline/download_worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -37,14 +38,20 @@ int32_t FetchWithRetries(HttpsConnection& connection, const DownloadBatch& batch
 }
 
 // Under cacheLock: the record, the board's filesUpdated and the periodic save of the cache file.
-void RecordInstall(DownloadBatch& batch, const ManifestEntry& entry, StatusBoard& board) {
+void RecordInstall(DownloadBatch& batch, ManifestEntry& entry, StatusBoard& board) {
   uint64_t size = 0;
   uint64_t writeTime = 0;
   // A file whose size and time cannot be read back is hashed again by the next verification.
   if (!GetFileSizeAndTime(entry.localPath, &size, &writeTime)) return;
   std::lock_guard<std::mutex> hold(batch.cacheLock);
-  batch.cache->insert_or_assign(entry.path, CacheRecord{size, writeTime, entry.sha256});
   batch.unsavedPaths.push_back(entry.path);
+  if (batch.entriesMoveToCache) {
+    batch.cache->insert_or_assign(std::move(entry.path), CacheRecord{size, writeTime, std::move(entry.sha256)});
+  } else {
+    batch.cache->insert_or_assign(entry.path, CacheRecord{size, writeTime, entry.sha256});
+  }
+  ++batch.installsRecorded;
+  batch.earliestInstall = std::min(batch.earliestInstall, writeTime);
   board.filesUpdated.fetch_add(1);
   if (++batch.installsSinceSave >= kInstallsPerCacheSave) {
     batch.installsSinceSave = 0;
