@@ -61,9 +61,10 @@ const std::u16string& EntryLocalPath(const ManifestEntry& entry, const std::u16s
 void AdmitManifestEntry(ManifestEntry&& entry, bool hasPath, const std::u16string& installFolder, Manifest* out,
                         std::vector<DroppedEntry>* dropped, LocalPaths localPaths) {
   ManifestDrop why;
-  bool usable = ManifestPathToLocal(installFolder, entry.path, &entry.localPath);
-  if (localPaths == LocalPaths::Checked) entry.localPath = std::u16string();
-  if (!usable) {
+  // Checked only: made into a string of its own that goes at once. Emptying the entry's string
+  // would keep its room, as a string keeps its capacity.
+  std::u16string checkedOnly;
+  if (!ManifestPathToLocal(installFolder, entry.path, localPaths == LocalPaths::Kept ? &entry.localPath : &checkedOnly)) {
     why = hasPath ? ManifestDrop::UnusablePath : ManifestDrop::NoPath;
   } else if (entry.sha256.size() != kDigestTextLength) {
     why = ManifestDrop::BadDigest;
