@@ -75,6 +75,9 @@ inline constexpr std::u16string_view kLogRefusedManifest =
     u"rechazado: manifest.json (%d bytes, sha256 %s) no es el que nombra release.json (%d bytes, sha256 %s)";
 // Where the manifest came from when the server has a record.
 inline constexpr std::u16string_view kLogManifestKept = u"manifest.json: la copia guardada, igual a la que nombra release.json";
+// The folder is as the last session left it, complete for the manifest the record names.
+inline constexpr std::u16string_view kLogSettled =
+    u"manifest.json: el mismo de la última sesión completa; la carpeta no ha cambiado desde entonces";
 inline constexpr std::u16string_view kLogManifestFromServer = u"manifest.json: del servidor";
 inline constexpr std::u16string_view kLogKeptManifestStale =
     u"manifest.json: la copia guardada no es la que nombra release.json; se pide de nuevo";

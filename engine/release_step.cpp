@@ -202,5 +202,9 @@ void KeepReleaseRecord(const std::u16string& installDir, const ReleaseStep& rele
   if (!release.found) return;
   int32_t kept = 0;
   if (KeptReleaseVersion(installDir, &kept) && kept > release.record.version) return;
-  ReplaceFileWhole(WorkFilePath(installDir, kKeptReleaseName), release.recordText);
+  // The usual start finds the same record kept: nothing to write.
+  std::string keptText, error;
+  std::u16string path = WorkFilePath(installDir, kKeptReleaseName);
+  if (ReadSmallFile(path, &keptText, &error) == 1 && keptText == release.recordText) return;
+  ReplaceFileWhole(path, release.recordText);
 }

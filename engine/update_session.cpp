@@ -15,6 +15,7 @@
 #include "engine/messages.h"
 #include "engine/release_step.h"
 #include "engine/session_mark.h"
+#include "engine/settled_release.h"
 #include "engine/verification.h"
 #include "records/verification_cache.h"
 #include "pipeline/chunk_store.h"
@@ -64,16 +65,6 @@ void RunDownloadPhase(DownloadBatch& batch, size_t entryCount) {
   for (std::thread& worker : workers) worker.join();
 }
 
-// The earliest write time the cache records for the installed entries (the largest value when none).
-uint64_t EarliestWrite(const std::vector<ManifestEntry>& installed, const VerificationCache& cache) {
-  uint64_t earliest = UINT64_MAX;
-  for (const ManifestEntry& entry : installed) {
-    auto found = cache.find(entry.path);
-    if (found != cache.end()) earliest = std::min(earliest, found->second.writeTime);
-  }
-  return earliest;
-}
-
 // The installed files this session keeps that a file to download could be copied from, by digest:
 // only the digests to download are looked for, so the map holds at most one file per download
 // whatever the size of the cache. The cache's record is only a lead: the copy is hashed as it is
@@ -111,6 +102,47 @@ void DropUnneededSources(std::set<std::string>* kept, const std::vector<Manifest
   }
   DeleteRetiredFiles(unneeded, installDir, cache, board);
   for (const std::string& path : unneeded) kept->erase(path);
+}
+
+// True when the session mark leaves any of the cache's records in doubt. Settled on a cache of
+// its own, empty: the whole way settles it again on the real one.
+bool MarkLeavesDoubt(const std::u16string& installDir, const platform::BootClock& now) {
+  VerificationCache none;
+  MarkDoubt doubt = MarkDoubt::None;
+  SettleSessionMark(installDir, now, &none, &doubt);
+  return doubt != MarkDoubt::None;
+}
+
+// The record names the manifest the folder was last found complete for, and the folder is still
+// as that session left it: nothing to read, fetch, delete, download or save. Sets the board's
+// end as the whole way would; *cancelled when a cancel stopped the check.
+bool EndsAsSettled(const UpdateSessionParams& params, const ReleaseStep& release, bool* cancelled) {
+  const std::u16string& installDir = params.installDir;
+  StatusBoard& board = *params.board;
+  SettledRelease settled;
+  if (!release.found || !ReadSettledRelease(installDir, &settled) ||
+      settled.manifestSha256 != release.record.manifestSha256 || settled.manifestSize != release.record.manifestSize ||
+      MarkLeavesDoubt(installDir, params.bootClock())) {
+    return false;
+  }
+  SettledCheck check = CheckSettledFolder(installDir, settled, board);
+  *cancelled = check == SettledCheck::Cancelled;
+  if (check == SettledCheck::Doubtful) {
+    // Back to where the whole way starts.
+    SetPhase(board, UpdatePhase::Connecting);
+    SetStatus(board, kStatusLookingForUpdates);
+  }
+  if (check != SettledCheck::Intact) return false;
+  LogLine(kLogSettled);
+  LogLine(FormatText(kLogManifest, settled.version, settled.elements));
+  LogLine(FormatText(kLogVerified, 0, 0, 0));
+  // A record of the same manifest may still be a newer text (another launcher, say).
+  KeepReleaseRecord(installDir, release);
+  LogLine(FormatText(kLogDone, settled.version, 0, 0));
+  board.patchVersion.exchange(settled.version);
+  SetStatus(board, kStatusUpToDate);
+  SetPhase(board, UpdatePhase::UpToDate);
+  return true;
 }
 
 }  // namespace
@@ -172,22 +204,31 @@ void RunUpdateSession(UpdateSessionParams& params) {
   }
   SetPhase(board, UpdatePhase::Connecting);
   SetStatus(board, kStatusLookingForUpdates);
+  bool cancelled = false;
+  if (EndsAsSettled(params, release, &cancelled) || cancelled) return;
 
   Manifest manifest;
   std::vector<DroppedEntry> dropped;
   {
     std::string body;
     if (ObtainManifestText(connection, url, params, release, &body) != kOutcomeDone) return;
-    if (!ReadManifest(body, installDir, &manifest, &dropped)) {
+    // Local paths are made when a file is looked at: kept for every entry they would take more
+    // than the entries themselves.
+    if (!ReadManifest(body, installDir, &manifest, &dropped, LocalPaths::Checked)) {
       ReportError(board, kErrorManifestDamaged);
       return;
     }
   }  // the manifest text is released here; the record is all that is needed
 
   int32_t version = manifest.version;
+  size_t listed = manifest.entries.size();
   // Every element of "files" is an entry or left out.
-  LogLine(FormatText(kLogManifest, version, manifest.entries.size() + dropped.size()));
+  size_t elements = listed + dropped.size();
+  LogLine(FormatText(kLogManifest, version, elements));
 
+  // From here on the folder and the cache may change; until this session ends up to date nothing
+  // vouches for them but the cache.
+  ForgetSettledRelease(installDir);
   VerificationCache cache;
   LoadCache(installDir, &cache);
   MarkDoubt doubt = MarkDoubt::None;
@@ -207,14 +248,22 @@ void RunUpdateSession(UpdateSessionParams& params) {
     kept = RetiredCopySources(manifest.deleted, manifest.listedPaths, manifest.entries, installDir, cache);
   }
   DeleteObsoleteFiles(manifest.deleted, manifest.listedPaths, installDir, cache, board, kept);
+  // The retired paths a later session must still find gone.
+  std::vector<std::string> retired;
+  for (std::string& path : manifest.deleted) {
+    if (!manifest.listedPaths.count(path)) retired.push_back(std::move(path));
+  }
   manifest.deleted = std::vector<std::string>();
   manifest.listedPaths.clear();
 
-  VerificationResult verified = VerifyInstallation(std::move(manifest.entries), cache, board);
+  VerificationResult verified = VerifyInstallation(std::move(manifest.entries), cache, board, installDir);
   // A cancelled pass saves no cache: the kept files stay, with the records of the cache file as it
   // was, and the next session judges them again.
   if (verified.cancelled) return;
   DropUnneededSources(&kept, verified.toDownload, installDir, cache, board);
+  // What the download phase recorded in the cache: how many installs, the earliest written.
+  int32_t installsRecorded = 0;
+  uint64_t earliestInstall = UINT64_MAX;
   LogLine(FormatText(kLogVerified, verified.toDownload.size(), verified.csizeSum / kBytesPerMegabyte,
                      board.filesDeleted.load()));
   if (!kept.empty()) LogLine(FormatText(kLogRetiredKept, kept.size()));
@@ -248,6 +297,7 @@ void RunUpdateSession(UpdateSessionParams& params) {
     batch.session = &params;
     batch.baseUrl = url;
     batch.entries = &verified.toDownload;
+    batch.entriesMoveToCache = true;
     batch.cache = &cache;
     batch.savedCache = saved;
     if (patchesFromStore) {
@@ -257,6 +307,8 @@ void RunUpdateSession(UpdateSessionParams& params) {
     // Every worker opens a connection of its own.
     connection.Close();
     RunDownloadPhase(batch, verified.toDownload.size());
+    installsRecorded = batch.installsRecorded;
+    earliestInstall = batch.earliestInstall;
     LogLine(FormatText(kLogTransferred, batch.chunkBytes.load(), batch.wholeBytes.load(), batch.copiedBytes.load()));
     if (CancelRequested(board) || batch.stopFlag.load()) {
       // What was installed is kept for the next session; the phase stays as the workers left it.
@@ -268,10 +320,26 @@ void RunUpdateSession(UpdateSessionParams& params) {
     DeleteRetiredFiles(kept, installDir, cache, board);
   }
 
-  SaveCache(installDir, cache, version);
+  SavedCache saved = SaveCache(installDir, cache, version);
   KeepReleaseRecord(installDir, release);
-  EndSessionMark(installDir, params.bootClock(), !verified.toDownload.empty(),
-                 EarliestWrite(verified.toDownload, cache));
+  EndSessionMark(installDir, params.bootClock(), !verified.toDownload.empty(), earliestInstall);
+  // Every listed path is in the cache now (an installed file whose size could not be read back
+  // excepted); when nothing else is, the cache file is the whole account of the release and the
+  // next session of the same manifest can go by it alone. Records of paths the manifest no longer
+  // lists make it more than that: such folders go the whole way.
+  bool cacheIsTheRelease = cache.size() == listed && (size_t)installsRecorded == verified.toDownload.size();
+  if (release.found && saved.whole && cacheIsTheRelease) {
+    SettledRelease settled;
+    settled.manifestSha256 = release.record.manifestSha256;
+    settled.manifestSize = release.record.manifestSize;
+    settled.version = version;
+    settled.elements = elements;
+    settled.records = listed;
+    settled.cacheSize = saved.size;
+    settled.cacheWriteTime = saved.writeTime;
+    settled.retired = std::move(retired);
+    KeepSettledRelease(installDir, settled);
+  }
   LogLine(FormatText(kLogDone, version, board.filesUpdated.load(), board.filesDeleted.load()));
   board.patchVersion.exchange(version);
   SetStatus(board, kStatusUpToDate);

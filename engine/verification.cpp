@@ -31,10 +31,12 @@ enum class Outcome : unsigned char { Unjudged, Correct, Hashed, Wrong };
 // outside the lock. The cache is only read here: the calling thread applies every change after
 // the others have ended.
 struct SharedPass {
-  SharedPass(const std::vector<ManifestEntry>& e, const VerificationCache& c, StatusBoard& b)
-      : entries(e), cache(c), board(b), outcomes(e.size(), Outcome::Unjudged), writeTimes(e.size(), 0), digests(e.size()) {}
+  SharedPass(const std::vector<ManifestEntry>& e, const std::u16string& f, const VerificationCache& c, StatusBoard& b)
+      : entries(e), installFolder(f), cache(c), board(b), outcomes(e.size(), Outcome::Unjudged), writeTimes(e.size(), 0),
+        digests(e.size()) {}
 
   const std::vector<ManifestEntry>& entries;
+  const std::u16string& installFolder;  // for entries whose local path the reader did not keep
   const VerificationCache& cache;
   StatusBoard& board;
   std::mutex lock;
@@ -46,12 +48,14 @@ struct SharedPass {
 };
 
 // Under the pass's lock: true when the entry's file must be hashed; otherwise its outcome is set.
-bool NeedsHashing(SharedPass& pass, size_t i) {
+// *localPath is the calling thread's: the hashing that follows outside the lock reads it.
+bool NeedsHashing(SharedPass& pass, size_t i, const std::u16string** localPath, std::u16string* scratch) {
   const ManifestEntry& entry = pass.entries[i];
   if (i % kStatusEvery == 0) SetStatus(pass.board, kStatusCheckingFiles);
   uint64_t size = 0;
   uint64_t writeTime = 0;
-  if (!GetFileSizeAndTime(entry.localPath, &size, &writeTime) || size != (uint64_t)entry.size) {
+  *localPath = &EntryLocalPath(entry, pass.installFolder, scratch);
+  if (!GetFileSizeAndTime(**localPath, &size, &writeTime) || size != (uint64_t)entry.size) {
     pass.outcomes[i] = Outcome::Wrong;
     return false;
   }
@@ -68,6 +72,8 @@ bool NeedsHashing(SharedPass& pass, size_t i) {
 
 void JudgeEntries(SharedPass& pass) {
   HashScratch scratch;  // one read buffer per thread for the whole pass
+  std::u16string pathScratch;
+  const std::u16string* localPath = nullptr;
   for (;;) {
     size_t i = 0;
     {
@@ -78,13 +84,13 @@ void JudgeEntries(SharedPass& pass) {
         return;
       }
       i = pass.next++;
-      if (!NeedsHashing(pass, i)) {
+      if (!NeedsHashing(pass, i, &localPath, &pathScratch)) {
         pass.board.filesDone.fetch_add(1);
         continue;
       }
     }
     std::string digest;
-    bool hashed = HashFileSha256(pass.entries[i].localPath, &digest, &pass.board.cancelRequested, scratch);
+    bool hashed = HashFileSha256(*localPath, &digest, &pass.board.cancelRequested, scratch);
     std::lock_guard<std::mutex> held(pass.lock);
     if (hashed && digest == pass.entries[i].sha256) {
       pass.outcomes[i] = Outcome::Hashed;
@@ -168,11 +174,11 @@ void DeleteRetiredFiles(const std::set<std::string>& paths, const std::u16string
 }
 
 VerificationResult VerifyInstallation(std::vector<ManifestEntry> entries, VerificationCache& cache,
-                                      StatusBoard& board) {
+                                      StatusBoard& board, const std::u16string& installFolder) {
   SetPhase(board, UpdatePhase::Verifying);
   board.filesTotal.exchange((int32_t)entries.size());
   board.filesDone.exchange(0);
-  SharedPass pass(entries, cache, board);
+  SharedPass pass(entries, installFolder, cache, board);
 
   // What each thread threw; rethrown here once all have ended, so it reaches the session's own
   // guard instead of ending the process on a helper thread.
@@ -196,6 +202,10 @@ VerificationResult VerifyInstallation(std::vector<ManifestEntry> entries, Verifi
   // that came while the last files were being hashed is seen by no one but this check. Those
   // hashes were cut short and judged wrong, so the pass must not count as complete.
   result.cancelled = pass.cancelled || CancelRequested(board);
+  // The entries to download are moved to the front of the list they came in, which then becomes
+  // toDownload: a fresh install downloads every entry, and a second list of them all would
+  // double what the release's entries take, for the whole download phase.
+  size_t kept = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     ManifestEntry& entry = entries[i];
     switch (pass.outcomes[i]) {
@@ -210,9 +220,12 @@ VerificationResult VerifyInstallation(std::vector<ManifestEntry> entries, Verifi
         cache.erase(entry.path);
         result.sizeSum += (uint64_t)entry.size;
         result.csizeSum += (uint64_t)entry.csize;
-        result.toDownload.push_back(std::move(entry));
+        if (kept != i) entries[kept] = std::move(entry);
+        ++kept;
         continue;
     }
   }
+  entries.erase(entries.begin() + (ptrdiff_t)kept, entries.end());
+  result.toDownload = std::move(entries);
   return result;
 }

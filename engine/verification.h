@@ -52,6 +52,7 @@ void DeleteRetiredFiles(const std::set<std::string>& paths, const std::u16string
 // hashes at once; the status line still changes in manifest order, and the cache is changed on the
 // calling thread once they have all ended.
 // entries is taken by value so that a caller done with its list can move it in: the entries to
-// download then move on into toDownload instead of being copied.
+// download then move on into toDownload instead of being copied. installFolder makes the local
+// path of an entry that the reader did not keep (LocalPaths::Checked).
 VerificationResult VerifyInstallation(std::vector<ManifestEntry> entries, VerificationCache& cache,
-                                      StatusBoard& board);
+                                      StatusBoard& board, const std::u16string& installFolder = std::u16string());

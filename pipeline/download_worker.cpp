@@ -1,5 +1,6 @@
 #include "pipeline/download_worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -37,14 +38,20 @@ int32_t FetchWithRetries(HttpsConnection& connection, const DownloadBatch& batch
 }
 
 // Under cacheLock: the record, the board's filesUpdated and the periodic save of the cache file.
-void RecordInstall(DownloadBatch& batch, const ManifestEntry& entry, StatusBoard& board) {
+void RecordInstall(DownloadBatch& batch, ManifestEntry& entry, StatusBoard& board) {
   uint64_t size = 0;
   uint64_t writeTime = 0;
   // A file whose size and time cannot be read back is hashed again by the next verification.
   if (!GetFileSizeAndTime(entry.localPath, &size, &writeTime)) return;
   std::lock_guard<std::mutex> hold(batch.cacheLock);
-  batch.cache->insert_or_assign(entry.path, CacheRecord{size, writeTime, entry.sha256});
   batch.unsavedPaths.push_back(entry.path);
+  if (batch.entriesMoveToCache) {
+    batch.cache->insert_or_assign(std::move(entry.path), CacheRecord{size, writeTime, std::move(entry.sha256)});
+  } else {
+    batch.cache->insert_or_assign(entry.path, CacheRecord{size, writeTime, entry.sha256});
+  }
+  ++batch.installsRecorded;
+  batch.earliestInstall = std::min(batch.earliestInstall, writeTime);
   board.filesUpdated.fetch_add(1);
   if (++batch.installsSinceSave >= kInstallsPerCacheSave) {
     batch.installsSinceSave = 0;
@@ -99,6 +106,25 @@ int32_t BringFile(HttpsConnection& connection, DownloadBatch& batch, const Manif
   return result;
 }
 
+// The entry's local path for as long as this lives, when the reader did not keep it.
+class LocalPathForNow {
+ public:
+  LocalPathForNow(ManifestEntry& entry, const std::u16string& installDir) : entry_(entry) {
+    if (!entry.localPath.empty()) return;
+    ManifestPathToLocal(installDir, entry.path, &entry.localPath);
+    made_ = true;
+  }
+  ~LocalPathForNow() {
+    if (made_) std::u16string().swap(entry_.localPath);
+  }
+  LocalPathForNow(const LocalPathForNow&) = delete;
+  LocalPathForNow& operator=(const LocalPathForNow&) = delete;
+
+ private:
+  ManifestEntry& entry_;
+  bool made_ = false;
+};
+
 void DownloadEntries(DownloadBatch& batch) {
   StatusBoard& board = *batch.session->board;
   HttpsConnection connection(batch.session->anchors, batch.session->readTimeoutMs, batch.session->speedFloor,
@@ -107,11 +133,13 @@ void DownloadEntries(DownloadBatch& batch) {
   // is allocated per file.
   FetchScratch scratch;
   if (CancelRequested(board)) return;
-  const std::vector<ManifestEntry>& entries = *batch.entries;
+  std::vector<ManifestEntry>& entries = *batch.entries;
   while (!batch.stopFlag.load()) {
     int32_t index = batch.nextIndex.fetch_add(1);
     if (index < 0 || (size_t)index >= entries.size()) return;
-    const ManifestEntry& entry = entries[(size_t)index];
+    ManifestEntry& entry = entries[(size_t)index];
+    // Made for this file only (records/manifest.h); the entry is this worker's alone.
+    LocalPathForNow made(entry, batch.session->installDir);
     std::u16string widePath = Utf8ToWide(entry.path);
     SetStatus(board, FormatText(kStatusDownloading, widePath));
     std::u16string error;

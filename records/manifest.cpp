@@ -50,10 +50,21 @@ std::u16string LoggablePath(const std::string& path) {
 
 }  // namespace
 
+const std::u16string& EntryLocalPath(const ManifestEntry& entry, const std::u16string& installFolder,
+                                     std::u16string* scratch) {
+  if (!entry.localPath.empty()) return entry.localPath;
+  // Only paths the reader checked come here: the conversion cannot fail.
+  ManifestPathToLocal(installFolder, entry.path, scratch);
+  return *scratch;
+}
+
 void AdmitManifestEntry(ManifestEntry&& entry, bool hasPath, const std::u16string& installFolder, Manifest* out,
-                        std::vector<DroppedEntry>* dropped) {
+                        std::vector<DroppedEntry>* dropped, LocalPaths localPaths) {
   ManifestDrop why;
-  if (!ManifestPathToLocal(installFolder, entry.path, &entry.localPath)) {
+  // Checked only: made into a string of its own that goes at once. Emptying the entry's string
+  // would keep its room, as a string keeps its capacity.
+  std::u16string checkedOnly;
+  if (!ManifestPathToLocal(installFolder, entry.path, localPaths == LocalPaths::Kept ? &entry.localPath : &checkedOnly)) {
     why = hasPath ? ManifestDrop::UnusablePath : ManifestDrop::NoPath;
   } else if (entry.sha256.size() != kDigestTextLength) {
     why = ManifestDrop::BadDigest;

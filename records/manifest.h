@@ -19,8 +19,9 @@ struct ManifestEntry {
   int64_t size = 0;
   int64_t csize = 0;
   // The installation folder followed by the path's segments. Made by the reader, whose check of
-  // the path is this very conversion; the download workers and the verification pass use it for
-  // every file, so it is made once.
+  // the path is this very conversion, unless it was asked only to check (LocalPaths::Checked):
+  // the session then makes it for one file at a time (EntryLocalPath), instead of holding
+  // 28,000 of them through the whole download phase.
   std::u16string localPath;
 
   bool operator==(const ManifestEntry&) const = default;
@@ -53,12 +54,19 @@ struct DroppedEntry {
   bool operator==(const DroppedEntry&) const = default;
 };
 
+// Whether the reader keeps each entry's local path or only checks that the path has one.
+enum class LocalPaths { Kept, Checked };
+
+// The entry's local path: its own when the reader kept it, otherwise made into *scratch.
+const std::u16string& EntryLocalPath(const ManifestEntry& entry, const std::u16string& installFolder,
+                                     std::u16string* scratch);
+
 // The rules every reader of the record applies, element by element.
 
 // Judges one element of "files", given as its first "path" (hasPath: that member is a text),
 // "sha256", "size" and "csize" members: added to out, or to dropped with why it is left out.
 void AdmitManifestEntry(ManifestEntry&& entry, bool hasPath, const std::u16string& installFolder, Manifest* out,
-                        std::vector<DroppedEntry>* dropped);
+                        std::vector<DroppedEntry>* dropped, LocalPaths localPaths = LocalPaths::Kept);
 
 // The lines the launcher's log keeps for elements left out: an unusable path, a missing one and a
 // repeated one are named; an element without a 64-character "sha256" is left out silently.

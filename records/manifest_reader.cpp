@@ -56,6 +56,7 @@ struct ManifestReading {
   const std::u16string& installFolder;
   Manifest* out;
   std::vector<DroppedEntry>* dropped;
+  LocalPaths localPaths;
   bool seenFiles = false;
   bool seenVersion = false;
   bool seenDelete = false;
@@ -67,7 +68,8 @@ bool ReadFileElement(void* context, JsonCursor& r) {
   ElementReading element;
   bool read = PeekJson(r) == '{' ? ReadJsonObject(r, ReadElementMember, &element) : ReadJsonValue(r, nullptr);
   if (!read) return false;
-  AdmitManifestEntry(std::move(element.entry), element.hasPath, reading.installFolder, reading.out, reading.dropped);
+  AdmitManifestEntry(std::move(element.entry), element.hasPath, reading.installFolder, reading.out, reading.dropped,
+                     reading.localPaths);
   return true;
 }
 
@@ -103,10 +105,10 @@ bool ReadRootMember(void* context, JsonCursor& r, std::string& key) {
 }  // namespace
 
 bool ReadManifest(std::string_view text, const std::u16string& installFolder, Manifest* out,
-                  std::vector<DroppedEntry>* dropped) {
+                  std::vector<DroppedEntry>* dropped, LocalPaths localPaths) {
   *out = Manifest();
   if (dropped) dropped->clear();
-  ManifestReading reading{installFolder, out, dropped};
+  ManifestReading reading{installFolder, out, dropped, localPaths};
   JsonCursor r{text.data(), text.data() + text.size()};
   bool read;
   // Entries are made before the end of the text shows whether it is whole; a text that turns out

@@ -16,5 +16,6 @@
 // receives every element of "files" left out, in order, so that entries plus dropped is the
 // number of elements; nothing is logged here, for the text is judged only once it is read whole:
 // the caller logs them with LogDroppedEntries.
+// localPaths: LocalPaths::Checked leaves every entry's localPath empty (records/manifest.h).
 bool ReadManifest(std::string_view text, const std::u16string& installFolder, Manifest* out,
-                  std::vector<DroppedEntry>* dropped = nullptr);
+                  std::vector<DroppedEntry>* dropped = nullptr, LocalPaths localPaths = LocalPaths::Kept);

@@ -49,7 +49,13 @@ inline constexpr int32_t kInstallsPerCacheSave = 300;
 struct DownloadBatch {
   const UpdateSessionParams* session = nullptr;
   ParsedUrl baseUrl;
-  const std::vector<ManifestEntry>* entries = nullptr;
+  // Each worker makes the local path of the entry it takes, when the reader did not keep it, and
+  // lets it go once the file is done with.
+  std::vector<ManifestEntry>* entries = nullptr;
+  // An installed entry's path and digest move into its cache record instead of being copied: a
+  // fresh install would otherwise end holding every path and digest twice. Its entry is then left
+  // without them, and the caller learns the installs from the two below.
+  bool entriesMoveToCache = false;
   std::atomic<int32_t> nextIndex{0};
   std::atomic<bool> stopFlag{false};  // a worker gave up on a file: nobody takes another entry
   std::mutex cacheLock;              // cache, installsSinceSave, the two below and the board's filesUpdated
@@ -59,6 +65,8 @@ struct DownloadBatch {
   // save: a save in mid-session adds only those.
   SavedCache savedCache;
   std::vector<std::string> unsavedPaths;
+  int32_t installsRecorded = 0;
+  uint64_t earliestInstall = UINT64_MAX;  // the earliest write time of those, as the cache records it
   // What the workers' connections received, together: they share the player's link, and the speed
   // floor judges the link.
   LinkProgress link;

@@ -35,20 +35,29 @@ uint64_t ReadUnsigned(std::string_view text) {
   return value;
 }
 
-void ReadLine(std::string_view line, VerificationCache* cache) {
-  if (!line.empty() && line.front() == 'v') return;
+// One record line, its fields left in place; false for the version line and a damaged line.
+bool ParseRecordLine(std::string_view line, std::string_view* path, uint64_t* size, uint64_t* writeTime,
+                     std::string_view* sha256) {
+  if (!line.empty() && line.front() == 'v') return false;
   size_t first = line.find('\t');
-  if (first == std::string_view::npos) return;
+  if (first == std::string_view::npos) return false;
   size_t second = line.find('\t', first + 1);
-  if (second == std::string_view::npos) return;
+  if (second == std::string_view::npos) return false;
   size_t third = line.find('\t', second + 1);
-  if (third == std::string_view::npos) return;
-  std::string_view path = line.substr(third + 1);
-  while (!path.empty() && (path.back() == '\r' || path.back() == '\n')) path.remove_suffix(1);
+  if (third == std::string_view::npos) return false;
+  *path = line.substr(third + 1);
+  while (!path->empty() && (path->back() == '\r' || path->back() == '\n')) path->remove_suffix(1);
+  *size = ReadUnsigned(line.substr(0, first));
+  *writeTime = ReadUnsigned(line.substr(first + 1, second - first - 1));
+  *sha256 = line.substr(second + 1, third - second - 1);
+  return true;
+}
+
+void ReadLine(std::string_view line, VerificationCache* cache) {
+  std::string_view path, sha256;
   CacheRecord record;
-  record.size = ReadUnsigned(line.substr(0, first));
-  record.writeTime = ReadUnsigned(line.substr(first + 1, second - first - 1));
-  record.sha256.assign(line.substr(second + 1, third - second - 1));
+  if (!ParseRecordLine(line, &path, &record.size, &record.writeTime, &sha256)) return;
+  record.sha256.assign(sha256);
   cache->insert_or_assign(std::string(path), std::move(record));
 }
 
@@ -164,6 +173,25 @@ void LoadCache(const std::u16string& installFolder, VerificationCache* cache) {
     return true;
   });
   fclose(file);
+}
+
+bool ForEachSavedRecord(const std::u16string& installFolder,
+                        const std::function<bool(std::string_view path, uint64_t size, uint64_t writeTime)>& take) {
+  FILE* file = platform::OpenStream(CacheFilePath(installFolder), "rb");
+  if (!file) return false;
+  bool whole = true;
+  ForEachLine(file, [&](std::string_view line, bool) {
+    std::string_view path, sha256;
+    uint64_t size = 0;
+    uint64_t writeTime = 0;
+    if (!ParseRecordLine(line, &path, &size, &writeTime, &sha256)) return true;
+    whole = take(path, size, writeTime);
+    return whole;
+  });
+  // A read that failed part of the way ends the lines as the end of the file would.
+  whole = whole && !ferror(file);
+  fclose(file);
+  return whole;
 }
 
 SavedCache SaveCache(const std::u16string& installFolder, const VerificationCache& cache, int32_t version) {

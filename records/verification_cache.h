@@ -11,7 +11,9 @@
 // was true when it was written; the journal only brings later ones.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +42,12 @@ struct SavedCache {
 // an earlier one. A missing or unreadable file adds nothing; damaged lines are skipped. The journal
 // counts only when it names the cache file as it is, and only its lines that reached their line end.
 void LoadCache(const std::u16string& installFolder, VerificationCache* cache);
+
+// Hands take every record of the cache file alone (not its journal), in the file's order, with
+// its path, size and write time, until take returns false. False when the file cannot be read,
+// a read fails on the way, or take stopped; damaged lines are skipped as LoadCache skips them.
+bool ForEachSavedRecord(const std::u16string& installFolder,
+                        const std::function<bool(std::string_view path, uint64_t size, uint64_t writeTime)>& take);
 
 // Writes the whole cache through a ".tmp" file that replaces the old one only once it is complete,
 // removing the journal just before, so a failed save leaves the previous cache and its journal as

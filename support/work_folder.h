@@ -19,6 +19,9 @@ inline constexpr std::u16string_view kKeptManifestName = u"\\manifest.json";
 // The record of the highest release the folder has installed: no signed record below its version
 // is installed.
 inline constexpr std::u16string_view kKeptReleaseName = u"\\release.json";
+// What the last session that ended up to date verified the folder against, so that the next one
+// with the same manifest compares the files with the cache without reading the manifest.
+inline constexpr std::u16string_view kSettledReleaseName = u"\\win7_verified.txt";
 // Locked by the session that runs on the folder, whichever program runs it; never removed.
 inline constexpr std::u16string_view kSessionLockName = u"\\win7_lock";
 

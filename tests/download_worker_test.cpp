@@ -163,9 +163,11 @@ TEST_F(DownloadWorkerThreadsSha256, CacheFileIsSavedAtEvery300thInstall) {
     bool wholeSaveBefore;       // of one record, as the session saves before the download phase
     size_t recordsSaved;        // 0: no cache file yet
     size_t recordsInCacheFile;  // read without the journal
-  } cases[] = {{299, false, 0, 0}, {300, false, 300, 300}, {301, false, 300, 300}, {301, true, 301, 1}};
+    bool entriesMoveToCache;    // as the session's batch does
+  } cases[] = {{299, false, 0, 0, false},   {300, false, 300, 300, false}, {301, false, 300, 300, false},
+               {301, true, 301, 1, false},  {300, false, 300, 300, true},  {301, true, 301, 1, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.files);
+    SCOPED_TRACE(std::to_string(c.files) + (c.entriesMoveToCache ? ", entries moved into the cache" : ""));
     TempFolder install;
     UseInstallation(install.path());
     ResetBoard(board_);
@@ -180,6 +182,7 @@ TEST_F(DownloadWorkerThreadsSha256, CacheFileIsSavedAtEvery300thInstall) {
     batch.session = &params_;
     batch.baseUrl = site_;
     batch.entries = &entries;
+    batch.entriesMoveToCache = c.entriesMoveToCache;
     batch.cache = &cache;
     if (c.wholeSaveBefore) {
       cache["earlier.bin"] = earlier;
@@ -193,6 +196,15 @@ TEST_F(DownloadWorkerThreadsSha256, CacheFileIsSavedAtEvery300thInstall) {
     EXPECT_EQ(batch.installsSinceSave, c.files % 300);
     EXPECT_EQ(batch.unsavedPaths.size(), (size_t)(c.files % 300));
     EXPECT_EQ(cache.size(), (size_t)c.files + (c.wholeSaveBefore ? 1 : 0));
+    EXPECT_EQ(batch.installsRecorded, c.files);
+    for (int i = 0; i < c.files; ++i) {
+      auto found = cache.find(FileName(i));
+      ASSERT_TRUE(found != cache.end()) << FileName(i);
+      EXPECT_EQ(found->second.sha256, DigestOf(plains[(size_t)i]));
+      EXPECT_LE(batch.earliestInstall, found->second.writeTime);
+      // A moved entry keeps neither: the cache holds the one copy.
+      EXPECT_EQ(entries[(size_t)i].path.empty(), c.entriesMoveToCache);
+    }
     for (const ManifestEntry& entry : entries) EXPECT_EQ(ReadTestFile(entry.localPath), plains[&entry - &entries[0]]);
     std::u16string cacheFile = CacheFilePath(install.path());
     EXPECT_EQ(platform::PathExists(cacheFile), c.recordsSaved != 0);

@@ -199,6 +199,23 @@ Reading ReadBothWays(const std::string& text) {
     EXPECT_TRUE(read.manifest == Manifest());
     EXPECT_TRUE(read.dropped.empty());
   }
+  // Read only to check the paths, as the session reads: the same record and the same elements
+  // left out, without the local paths.
+  Manifest checked;
+  std::vector<DroppedEntry> checkedDropped;
+  EXPECT_EQ(ReadManifest(text, u"C:\\G", &checked, &checkedDropped, LocalPaths::Checked), read.accepted);
+  Manifest withoutPaths = read.manifest;
+  for (size_t i = 0; i < withoutPaths.entries.size(); ++i) {
+    ManifestEntry& entry = withoutPaths.entries[i];
+    EXPECT_FALSE(entry.localPath.empty());
+    std::u16string scratch;
+    if (i < checked.entries.size()) {
+      EXPECT_EQ(EntryLocalPath(checked.entries[i], u"C:\\G", &scratch), entry.localPath);
+    }
+    entry.localPath.clear();
+  }
+  EXPECT_EQ(checked, withoutPaths);
+  EXPECT_EQ(checkedDropped, read.dropped);
   return read;
 }
 

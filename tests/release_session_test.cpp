@@ -9,13 +9,17 @@
 
 #include "engine/messages.h"
 #include "engine/release_step.h"
+#include "engine/session_mark.h"
+#include "engine/settled_release.h"
 #include "engine/update_session.h"
 #include "helpers/game_bytes.h"
 #include "helpers/served_files.h"
 #include "helpers/signed_release.h"
 #include "helpers/temp_folder.h"
 #include "helpers/test_servers.h"
+#include "platform/file_sharing.h"
 #include "platform/files.h"
+#include "records/verification_cache.h"
 #include "support/format.h"
 #include "support/log.h"
 #include "support/paths.h"
@@ -272,6 +276,184 @@ TEST_F(ReleaseSessionThreads, ServerStates) {
     if (row.before != Before::Nothing && !succeeded) {
       EXPECT_EQ(ReadTestFile(keptRecord), ReleaseRecordText(9, previous.manifest));
     }
+  }
+}
+
+// What the folder went through between a session that ended up to date and the next one, whose
+// record names the same manifest.
+enum class Since {
+  Nothing,
+  FileRewritten,         // a listed file now holds other bytes of its size (another write time)
+  FileGone,              // a listed file deleted
+  RetiredBack,           // a file the manifest retires copied back
+  PowerCutMidSession,    // an unfinished session's mark, and a file of other bytes with the old size and time
+  CacheFromOlderLauncher,  // a file replaced and recorded, by a launcher that keeps no settled file
+  SettledFileGone,       // a folder last brought up to date by a launcher that writes no settled file
+  NextRelease,           // the server moved on to another manifest
+};
+
+// A start whose record names the manifest the folder was last found complete for reads no
+// manifest and saves nothing, and any doubt about the folder takes it the whole way, which puts
+// the folder right and leaves the next start settled again.
+TEST_F(ReleaseSessionThreads, AnUnchangedFolderIsSettledWithoutItsManifest) {
+  struct Row {
+    const char* name;
+    Since since;
+    bool settled;           // the start goes by the cache file alone
+    int32_t downloaded;     // files the session installs
+    int32_t deleted;
+  } rows[] = {
+      {"nothing", Since::Nothing, true, 0, 0},
+      {"a listed file rewritten", Since::FileRewritten, false, 1, 0},
+      {"a listed file gone", Since::FileGone, false, 1, 0},
+      {"a retired file back", Since::RetiredBack, false, 0, 1},
+      {"a power cut in a later session", Since::PowerCutMidSession, false, 1, 0},
+      {"a cache written by an older launcher", Since::CacheFromOlderLauncher, false, 1, 0},
+      {"no settled file", Since::SettledFileGone, false, 0, 0},
+      {"the next release", Since::NextRelease, false, 2, 0},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string site = NewSite();
+    std::u16string install = temp_.Child(u"settled" + Utf8ToWide(std::to_string(index++)));
+    std::u16string cacheFile = CacheFilePath(install);
+    std::u16string keptRecord = WorkFilePath(install, kKeptReleaseName);
+
+    Release release = MakeRelease(9);
+    Serve(site, &release);
+    std::string record = ReleaseRecordText(9, release.manifest);
+    WriteSignedRelease(SiteFolder(site), record, signer_, Signing::Good);
+    Run(install, site, true);
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << U8(GetError(board_));
+    ASSERT_TRUE(platform::PathExists(WorkFilePath(install, kSettledReleaseName)));
+
+    std::u16string map = install + u"\\Data\\mapa.map";
+    uint64_t size = 0, writeTime = 0;
+    ASSERT_TRUE(GetFileSizeAndTime(map, &size, &writeTime));
+    std::string otherMap = GameBytes(20000, 55);
+    switch (row.since) {
+      case Since::Nothing:
+        break;
+      case Since::FileRewritten:
+        WriteTestFile(map, otherMap);
+        break;
+      case Since::FileGone:
+        ASSERT_TRUE(platform::DeleteRegularFile(install + u"\\Main.exe"));
+        break;
+      case Since::RetiredBack:
+        WriteTestFile(install + u"\\Data\\viejo.bin", "retired");
+        break;
+      case Since::PowerCutMidSession:
+        // Taken over from the clean end's mark, with the doubt dating from the first install.
+        PutSessionMark(install, platform::ReadBootClock());
+        WriteTestFile(map, otherMap);
+        ASSERT_TRUE(platform::SetWriteTime(map, writeTime));
+        break;
+      case Since::CacheFromOlderLauncher: {
+        // It installed another map and vouches for it, by its own size, time and digest.
+        WriteTestFile(map, otherMap);
+        ASSERT_TRUE(GetFileSizeAndTime(map, &size, &writeTime));
+        VerificationCache cache;
+        LoadCache(install, &cache);
+        cache["Data/mapa.map"] = CacheRecord{size, writeTime, DigestOf(otherMap)};
+        ASSERT_TRUE(SaveCache(install, cache, 9).whole);
+        break;
+      }
+      case Since::SettledFileGone:
+        ASSERT_TRUE(platform::DeleteRegularFile(WorkFilePath(install, kSettledReleaseName)));
+        break;
+      case Since::NextRelease:
+        release = MakeRelease(10);
+        Serve(site, &release);
+        record = ReleaseRecordText(10, release.manifest);
+        WriteSignedRelease(SiteFolder(site), record, signer_, Signing::Good);
+        break;
+    }
+    platform::PathInfo cacheBefore, recordBefore;
+    ASSERT_TRUE(platform::GetPathInfo(cacheFile, &cacheBefore));
+    ASSERT_TRUE(platform::GetPathInfo(keptRecord, &recordBefore));
+
+    AccessLog log;
+    Run(install, site, true);
+    std::string sessionLog = ReadTestFile(WorkFilePath(install, kLogFileName));
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << U8(GetError(board_));
+    EXPECT_TRUE(Holds(install, release));
+    EXPECT_FALSE(platform::PathExists(install + u"\\Data\\viejo.bin"));
+    EXPECT_EQ(board_.filesUpdated.load(), row.downloaded);
+    EXPECT_EQ(board_.patchVersion.load(), release.version);
+    EXPECT_EQ(sessionLog.find(U8(kLogSettled)) != std::string::npos, row.settled) << sessionLog;
+    // The whole way reads the kept manifest, unless the server has another one.
+    bool keptRead = !row.settled && row.since != Since::NextRelease;
+    EXPECT_EQ(sessionLog.find(U8(kLogManifestKept)) != std::string::npos, keptRead) << sessionLog;
+    EXPECT_NE(sessionLog.find(U8(FormatText(kLogDone, release.version, row.downloaded, row.deleted))), std::string::npos)
+        << sessionLog;
+    bool fetched = row.since == Since::NextRelease;
+    EXPECT_EQ(log.Requested(site, "manifest.json", fetched), fetched);
+    EXPECT_EQ(ReadTestFile(keptRecord), record);
+    if (row.settled) {
+      // Nothing changed, so nothing was written.
+      platform::PathInfo cacheAfter, recordAfter;
+      ASSERT_TRUE(platform::GetPathInfo(cacheFile, &cacheAfter));
+      ASSERT_TRUE(platform::GetPathInfo(keptRecord, &recordAfter));
+      EXPECT_EQ(cacheAfter.writeTime, cacheBefore.writeTime);
+      EXPECT_EQ(recordAfter.writeTime, recordBefore.writeTime);
+      continue;
+    }
+
+    // Put right, the folder is settled again for the next start.
+    Run(install, site, true);
+    sessionLog = ReadTestFile(WorkFilePath(install, kLogFileName));
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << U8(GetError(board_));
+    EXPECT_NE(sessionLog.find(U8(kLogSettled)), std::string::npos) << sessionLog;
+    EXPECT_TRUE(Holds(install, release));
+  }
+}
+
+// The settled file is the session's word only when it reads whole: anything cut or mistyped is
+// no word at all, and the session goes the whole way.
+TEST(SettledRelease, ReadsOnlyWhole) {
+  const std::string digest(64, 'a');
+  const std::string head = digest + "\t1234\t9\t3\t2\t250\t133000000000000000\n";
+  struct Row {
+    const char* name;
+    std::string text;
+    bool reads;
+    size_t retired;
+  } rows[] = {
+      {"head alone", head, true, 0},
+      {"two retired paths", head + "Data/viejo.bin\nMúsica/tema 2.ogg\n", true, 2},
+      {"a retired path cut short", head + "Data/viejo.bin\nMúsica/te", false, 0},
+      {"head cut short", head.substr(0, head.size() - 1), false, 0},
+      {"a field missing", digest + "\t1234\t9\t3\t2\t250\n", false, 0},
+      {"a field too many", digest + "\t1234\t9\t3\t2\t250\t1\t2\n", false, 0},
+      {"upper-case digest", std::string(64, 'A') + head.substr(64), false, 0},
+      {"short digest", head.substr(1), false, 0},
+      {"a sign in a number", digest + "\t-1234\t9\t3\t2\t250\t1\n", false, 0},
+      {"an empty number", digest + "\t1234\t\t3\t2\t250\t1\n", false, 0},
+      {"a version past 32 bits", digest + "\t1234\t4294967296\t3\t2\t250\t1\n", false, 0},
+      {"empty", "", false, 0},
+  };
+  TempFolder temp;
+  std::u16string install = temp.Child(u"settled-file");
+  platform::CreateFolder(WorkFolderPath(install));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteTestFile(WorkFilePath(install, kSettledReleaseName), row.text);
+    SettledRelease settled;
+    ASSERT_EQ(ReadSettledRelease(install, &settled), row.reads);
+    if (!row.reads) continue;
+    EXPECT_EQ(settled.manifestSha256, digest);
+    EXPECT_EQ(settled.manifestSize, 1234);
+    EXPECT_EQ(settled.version, 9);
+    EXPECT_EQ(settled.elements, 3u);
+    EXPECT_EQ(settled.records, 2u);
+    EXPECT_EQ(settled.cacheSize, 250u);
+    EXPECT_EQ(settled.cacheWriteTime, 133000000000000000u);
+    EXPECT_EQ(settled.retired.size(), row.retired);
+    // What is written reads back the same.
+    KeepSettledRelease(install, settled);
+    EXPECT_EQ(ReadTestFile(WorkFilePath(install, kSettledReleaseName)), row.text);
   }
 }
 

@@ -87,8 +87,10 @@ TEST_F(VerificationThreadsSha256, OneFileAgainstDiskAndCache) {
       {"other size: downloaded unread", Disk::OtherSize, Record::OfDisk, false, true, false, After::Absent},
       {"uppercase manifest digest never matches", Disk::Listed, Record::None, true, true, true, After::Absent},
   };
+  // The entry's local path kept by the reader, or made by the pass from the folder.
+  for (bool keptPath : {true, false}) {
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (keptPath ? "" : ", local path made by the pass"));
     TempFolder folder;
     ResetBoard(board_);
     ManifestEntry entry;
@@ -114,7 +116,9 @@ TEST_F(VerificationThreadsSha256, OneFileAgainstDiskAndCache) {
     VerificationCache cache;
     if (c.record != Record::None) cache[entry.path] = record;
 
-    VerificationResult result = VerifyInstallation({entry}, cache, board_);
+    ManifestEntry given = entry;
+    if (!keptPath) given.localPath.clear();
+    VerificationResult result = VerifyInstallation({given}, cache, board_, keptPath ? std::u16string() : folder.path());
 
     EXPECT_FALSE(result.cancelled);
     EXPECT_EQ(result.toDownload.size(), c.download ? 1u : 0u);
@@ -137,6 +141,7 @@ TEST_F(VerificationThreadsSha256, OneFileAgainstDiskAndCache) {
         break;
       }
     }
+  }
   }
 }
 
