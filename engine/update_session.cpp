@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/manifest_reader.h"
+#include "engine/cut_downloads.h"
 #include "engine/messages.h"
 #include "engine/release_step.h"
 #include "engine/session_mark.h"
@@ -182,16 +183,23 @@ void RunUpdateSession(UpdateSessionParams& params) {
   LogLine(FormatText(kLogVerified, verified.toDownload.size(), verified.csizeSum / kBytesPerMegabyte,
                      board.filesDeleted.load()));
 
+  const bool hasStore = release.found && release.record.hasStore && release.record.store.format == kChunkStoreFormat;
+  uint64_t leftoverBytes = SettleCutDownloads(installDir, verified.toDownload, hasStore);
   if (!verified.toDownload.empty()) {
     uint64_t available = 0;
     if (params.freeSpace && params.freeSpace(installDir, &available)) {
-      uint64_t needed = verified.sizeSum + kFreeSpaceHeadroom;
+      // A cut download is resumed in place: the file grows from its leftover, and a leftover that
+      // turns out useless is emptied and written again as the same file. The bytes it holds are
+      // already on the disk and not asked for twice. Old versions get no such credit: a new file
+      // is written beside its old version before the rename frees it.
+      uint64_t needed = verified.sizeSum - leftoverBytes + kFreeSpaceHeadroom;
       if (available < needed) {
         ReportError(board, FormatText(kErrorNoSpace, FormatGigabytes(needed), FormatGigabytes(available)));
         return;
       }
     }
 
+    ListCutDownloads(installDir, verified.toDownload, hasStore);
     PutSessionMark(installDir, params.bootClock());
     SavedCache saved = SaveCache(installDir, cache, 0);
     SetPhase(board, UpdatePhase::Downloading);
@@ -206,7 +214,7 @@ void RunUpdateSession(UpdateSessionParams& params) {
     batch.entries = &verified.toDownload;
     batch.cache = &cache;
     batch.savedCache = saved;
-    if (release.found && release.record.hasStore && release.record.store.format == kChunkStoreFormat) {
+    if (hasStore) {
       batch.storePath = release.record.store.path;
       batch.installedByDigest = InstalledByDigest(installDir, verified.toDownload, cache);
     }
@@ -222,6 +230,7 @@ void RunUpdateSession(UpdateSessionParams& params) {
   }
 
   SaveCache(installDir, cache, version);
+  ForgetCutDownloads(installDir);
   KeepReleaseRecord(installDir, release);
   EndSessionMark(installDir, params.bootClock(), !verified.toDownload.empty(),
                  EarliestWrite(verified.toDownload, cache));

@@ -19,6 +19,10 @@ inline constexpr std::u16string_view kKeptManifestName = u"\\manifest.json";
 // The record of the highest release the folder has installed: no signed record below its version
 // is installed.
 inline constexpr std::u16string_view kKeptReleaseName = u"\\release.json";
+// The manifest paths of the large files whose downloads a session may leave cut, to be resumed
+// ("<target>.crvdl", engine/cut_downloads.h): the next session finds the leftovers here instead of
+// walking the folder.
+inline constexpr std::u16string_view kCutDownloadsName = u"\\win7_partial.txt";
 // Locked by the session that runs on the folder, whichever program runs it; never removed.
 inline constexpr std::u16string_view kSessionLockName = u"\\win7_lock";
 
