@@ -311,6 +311,8 @@ int32_t PatchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
     temporaryPath += kDownloadSuffix;
     uint64_t kept = 0;
     firstChunk = CheckLeftover(patch, temporaryPath, index, &kept);
+    // Stopped before anything was written: the leftover stays as it was.
+    if (patch.Cancelled()) return endWith(kOutcomeStopped);
     // A read-only leftover is made writable, as a fresh download's would be.
     if (firstChunk > 0) platform::MakeAttributesNormal(temporaryPath);
     if (firstChunk > 0 && out.file.Resume(temporaryPath, kept)) {
@@ -336,7 +338,7 @@ int32_t PatchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   }
   // What a stopped or cut attempt wrote is the new file's start, checked chunk by chunk: it stays
   // to be resumed. Anything else (a damaged result, a write that failed) leaves nothing to trust.
-  bool keep = step != kOutcomeDone && closed && (step == kOutcomeStopped || patch.cut);
+  bool keep = step != kOutcomeDone && closed && out.written > 0 && (step == kOutcomeStopped || patch.cut);
   if (step == kOutcomeDone) {
     step = InstallDownloadFile(temporaryPath, entry.localPath, reason);
   } else if (!keep) {

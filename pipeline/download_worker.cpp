@@ -51,7 +51,7 @@ bool FindPatchSources(const DownloadBatch& batch, const ManifestEntry& entry, Pa
   }
   platform::PathInfo info;
   std::u16string leftover = entry.localPath + std::u16string(kDownloadSuffix);
-  sources->leftover = platform::GetPathInfo(leftover, &info) && !info.isDirectory;
+  sources->leftover = platform::GetPathInfo(leftover, &info) && !info.isDirectory && info.size > 0;
   if (platform::GetPathInfo(entry.localPath, &info) && !info.isDirectory) sources->oldVersion = entry.localPath;
   return sources->leftover || !sources->oldVersion.empty();
 }

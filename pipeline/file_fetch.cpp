@@ -105,9 +105,11 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   bool stoppedBySink = status == kOutcomeStopped && (fetch.decoder.failed() || fetch.cutLong);
   bool judgedByContent = status == 200 || stoppedBySink;
   // A cut transfer wrote only sound bytes, as far as they went; a resume checks them again.
-  bool cut = (status == kOutcomeStopped && !stoppedBySink) || (!judgedByContent && status < 0);
+  // An empty one is not worth keeping.
+  bool cut = ((status == kOutcomeStopped && !stoppedBySink) || (!judgedByContent && status < 0)) &&
+             fetch.output.bytesWritten > 0;
   if (status == kOutcomeStopped && !stoppedBySink) {
-    if (!keepCut || fetch.output.writeFailed) platform::DeleteRegularFile(temporaryPath);
+    if (!keepCut || !cut || fetch.output.writeFailed) platform::DeleteRegularFile(temporaryPath);
     return kOutcomeStopped;
   }
   std::u16string reason;
