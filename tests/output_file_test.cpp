@@ -38,7 +38,9 @@ TEST(OutputFileResume, KeepsTheStartAndWritesAfterIt) {
       ASSERT_TRUE(file.Close());
     }
     EXPECT_EQ(platform::PathExists(path), row.exists);
-    if (row.exists) EXPECT_EQ(ReadTestFile(path), row.after);
+    if (row.exists) {
+      EXPECT_EQ(ReadTestFile(path), row.after);
+    }
   }
 }
 

@@ -1085,13 +1085,16 @@ TEST_F(UpdateSessionThreadsSha256, CutLargeDownloadsAreResumedOrDeleted) {
     // As the cut session listed it before its downloads began.
     WriteTestFile(WorkFilePath(Install(), kCutDownloadsName), big + "\n");
 
+    const bool toDownload = row.before != Before::UpToDate && row.before != Before::Retired;
     // The chunks the leftover holds whole and right from its start, and which of the rest the old
     // version has.
     const std::string digest = Digest(next);
-    std::u16string indexFile;
-    ASSERT_TRUE(ManifestPathToLocal(published_, "store/" + IndexObjectPath(digest), &indexFile));
     ChunkIndex index;
-    ASSERT_TRUE(ParseChunkIndex(ReadTestFile(indexFile), &index));
+    if (toDownload) {
+      std::u16string indexFile;
+      ASSERT_TRUE(ManifestPathToLocal(published_, "store/" + IndexObjectPath(digest), &indexFile));
+      ASSERT_TRUE(ParseChunkIndex(ReadTestFile(indexFile), &index));
+    }
     std::set<std::string> had;
     if (row.before == Before::OldVersion) {
       std::vector<ChunkRef> oldChunks;
@@ -1120,7 +1123,7 @@ TEST_F(UpdateSessionThreadsSha256, CutLargeDownloadsAreResumedOrDeleted) {
     EXPECT_FALSE(platform::PathExists(WorkFilePath(Install(), kCutDownloadsName)));
     EXPECT_EQ(board_.bytesDone.load(), board_.bytesTotal.load());
     std::string log = Log();
-    if (row.before == Before::UpToDate || row.before == Before::Retired) {
+    if (!toDownload) {
       EXPECT_EQ(board_.filesUpdated.load(), 0);
       EXPECT_EQ(Count(log, "se sigue desde"), 0u) << log;
       continue;
@@ -1136,7 +1139,9 @@ TEST_F(UpdateSessionThreadsSha256, CutLargeDownloadsAreResumedOrDeleted) {
       EXPECT_EQ(requests.Requested(release_, "store/" + ChunkObjectPath(ref.sha256), wanted), wanted) << i;
     }
     EXPECT_EQ(Count(log, big + ": se sigue desde "), resumed ? 1u : 0u) << log;
-    if (resumed) EXPECT_EQ(Count(log, U8(FormatText(kLogResumed, Utf8ToWide(big), keptBytes)) + "\r\n"), 1u) << log;
+    if (resumed) {
+      EXPECT_EQ(Count(log, U8(FormatText(kLogResumed, Utf8ToWide(big), keptBytes)) + "\r\n"), 1u) << log;
+    }
     std::string useless = big + ": se baja entero (" + U8(FormatText(kPatchLeftoverUseless, leftover)) + ")";
     EXPECT_EQ(Count(log, useless), patched ? 0u : 1u) << log;
 
@@ -1146,8 +1151,11 @@ TEST_F(UpdateSessionThreadsSha256, CutLargeDownloadsAreResumedOrDeleted) {
     ASSERT_NE(line, std::string::npos) << log;
     std::string transferred = log.substr(line, log.find("\r\n", line) - line);
     uint64_t wholeGzip = ReadTestFile(PublishedGzipPath(published_, big)).size();
+    // Main.exe comes whole into an empty folder.
+    uint64_t otherGzips = row.before == Before::Nothing ? ReadTestFile(PublishedGzipPath(published_, "Main.exe")).size() : 0;
     if (patched) {
-      EXPECT_NE(transferred.find(" 0 en archivos enteros, " + std::to_string(keptBytes + copiedAfter) + " copiados"),
+      EXPECT_NE(transferred.find(" " + std::to_string(otherGzips) + " en archivos enteros, " +
+                                 std::to_string(keptBytes + copiedAfter) + " copiados"),
                 std::string::npos)
           << transferred;
       uint64_t chunkBytes = std::stoull(transferred.substr(7));
@@ -1155,7 +1163,7 @@ TEST_F(UpdateSessionThreadsSha256, CutLargeDownloadsAreResumedOrDeleted) {
       std::printf("[ resumed  ] %s: %s; the whole gzip is %llu bytes\n", row.name, transferred.c_str(),
                   (unsigned long long)wholeGzip);
     } else {
-      EXPECT_EQ(transferred, U8(FormatText(kLogTransferred, 0, wholeGzip, 0)));
+      EXPECT_EQ(transferred, U8(FormatText(kLogTransferred, 0, wholeGzip + otherGzips, 0)));
     }
   }
 }
