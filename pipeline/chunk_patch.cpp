@@ -328,6 +328,7 @@ int32_t PatchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   if (!out.file.IsOpen() && !CreateDownloadFile(entry.localPath, &out.file, &temporaryPath, reason)) {
     return endWith(kOutcomeFailed);
   }
+  const uint64_t startBytes = out.written;
   int32_t step = copyWhole ? CopyWhole(patch, sources.sameDigest, out)
                            : WriteChunks(patch, index, firstChunk, sources.oldVersion, found, out);
   // A file whose data could not be committed when it was closed is no better than a failed write.
@@ -347,6 +348,7 @@ int32_t PatchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   if (step != kOutcomeDone) {
     *result = PatchResult();
     result->cut = keep && step != kOutcomeStopped;
+    result->advanced = result->cut && out.written > startBytes;
   }
   return endWith(step);
 }

@@ -50,6 +50,8 @@ struct PatchResult {
   // The attempt failed because a transfer was cut (no whole answer from the server): what it wrote
   // stays in "<target>.crvdl" and another attempt resumes from it.
   bool cut = false;
+  // A cut attempt that still added chunks to what it resumed from.
+  bool advanced = false;
 };
 
 // storePath is the store's folder below baseUrl ("store/"), entry one whose digest is a digest

@@ -62,16 +62,21 @@ bool FindPatchSources(const DownloadBatch& batch, const ManifestEntry& entry, Pa
 // for any reason but a cut transfer is not tried again: the whole gzip follows at once, with one
 // log line saying why. A cut transfer, of chunks or of the whole gzip, leaves the file's first
 // bytes in "<target>.crvdl" for a store file, so the next attempt goes the patch way and resumes
-// from them instead of fetching them again.
+// from them instead of fetching them again. A cut patch that still added chunks is not counted
+// as a failed attempt and is taken up again without a pause: a line that drops now and then
+// brings a large file in, piece by piece, where fetching it whole again each time never would.
+// Every such attempt adds a chunk at least, so their number is bounded by the file's chunks.
 int32_t BringFile(HttpsConnection& connection, DownloadBatch& batch, const ManifestEntry& entry,
                   const std::u16string& widePath, StatusBoard& board, FetchScratch& scratch, std::u16string* error) {
   const bool keepCut = InStore(batch, entry);
   std::string requestPath = "files/" + PercentEncodePath(entry.path) + ".gz";
   bool patchGivenUp = false;
+  bool pause = false;
   int32_t result = kOutcomeFailed;
   for (int32_t attempt = 0; attempt < kAttemptsPerFile; ++attempt) {
     // A cancel during the pause is noticed by the next attempt's body sink.
-    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseStepMs * attempt));
+    if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseStepMs * attempt));
+    pause = true;
     PatchSources sources;
     if (!patchGivenUp && FindPatchSources(batch, entry, &sources)) {
       PatchResult patch;
@@ -87,6 +92,10 @@ int32_t BringFile(HttpsConnection& connection, DownloadBatch& batch, const Manif
       if (result == kOutcomeStopped) return result;
       if (patch.cut) {
         LogLine(FormatText(kLogRetry, widePath, *error));
+        if (patch.advanced) {
+          --attempt;
+          pause = false;
+        }
         continue;
       }
       LogLine(FormatText(kLogPatchFallback, widePath, *error));

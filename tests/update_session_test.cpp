@@ -1216,3 +1216,25 @@ TEST_F(UpdateSessionThreadsSha256, ACancelledLargeDownloadIsResumedByTheNextSess
 }
 
 }  // namespace
+
+namespace {
+
+// A line that drops every transfer once, halfway: the large file's whole gzip is cut and kept, and
+// every chunk after it is cut once too. Each attempt that still adds a chunk goes on from the
+// last, so the file arrives, never fetched whole again; fetching it again from the start would
+// give up after three attempts.
+TEST_F(UpdateSessionThreadsSha256, ALargeFileArrivesOverALineThatDropsEveryTransferOnce) {
+  const std::string big = "Data/grande.pak";
+  Put(big, GameBytes((size_t)(2 * kStoreFileThreshold), 91));
+  Publish(4);
+  Run(ScriptedUrl("reset-once"));
+  ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+  ExpectInstalled();
+  EXPECT_EQ(board_.bytesDone.load(), board_.bytesTotal.load());
+  std::string log = Log();
+  EXPECT_GE(Count(log, big + ": se sigue desde "), 2u) << log;
+  EXPECT_EQ(Count(log, big + ": se baja entero"), 0u) << log;
+  EXPECT_GT(Count(log, "reintento " + big + ": "), 2u) << log;
+}
+
+}  // namespace
