@@ -147,6 +147,21 @@ class UpdateSessionThreadsSha256 : public ServerTest {
   }
 
   std::string Log() const { return ReadTestFile(WorkFilePath(Install(), kLogFileName)); }
+  // The log's line of how the downloaded bytes came ("bytes: ..."), without its line end.
+  std::string TransferredLine() const {
+    std::string log = Log();
+    size_t line = log.find("bytes: ");
+    EXPECT_NE(line, std::string::npos) << log;
+    if (line == std::string::npos) return std::string();
+    return log.substr(line, log.find("\r\n", line) - line);
+  }
+  // No release on the server, no game, no installation, for a table's next row.
+  void StartAfresh() {
+    platform::RemoveTree(published_);
+    platform::RemoveTree(Game());
+    platform::RemoveTree(Install());
+    files_.clear();
+  }
   std::string CacheFile() const {
     std::u16string path = CacheFilePath(Install());
     return platform::PathExists(path) ? ReadTestFile(path) : std::string();
@@ -875,10 +890,7 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    platform::RemoveTree(published_);
-    platform::RemoveTree(Game());
-    platform::RemoveTree(Install());
-    files_.clear();
+    StartAfresh();
     Put("Main.exe", GameBytes(5000, 60));
     Put(big, base);
     Publish(1);
@@ -1002,9 +1014,8 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
     }
     // What came which way: the copied bytes are exactly the chunks the two versions share, and a
     // patched file's whole gzip never counts.
-    size_t line = log.find("bytes: ");
-    ASSERT_NE(line, std::string::npos) << log;
-    std::string transferred = log.substr(line, log.find("\r\n", line) - line);
+    std::string transferred = TransferredLine();
+    ASSERT_FALSE(transferred.empty());
     std::string wholeGzip = std::to_string(ReadTestFile(PublishedGzipPath(published_, target)).size());
     if (row.change == Change::SecondCopy && patched) {
       EXPECT_EQ(transferred, U8(FormatText(kLogTransferred, 0, 0, (uint64_t)base.size())));
@@ -1059,10 +1070,7 @@ TEST_F(UpdateSessionThreadsSha256, CutLargeDownloadsAreResumedOrDeleted) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    platform::RemoveTree(published_);
-    platform::RemoveTree(Game());
-    platform::RemoveTree(Install());
-    files_.clear();
+    StartAfresh();
     Put("Main.exe", GameBytes(5000, 70));
     if (row.before != Before::Nothing) {
       Put(big, base);
@@ -1147,9 +1155,8 @@ TEST_F(UpdateSessionThreadsSha256, CutLargeDownloadsAreResumedOrDeleted) {
 
     // The kept bytes count as copied from the folder; whatever travelled as chunks is less than
     // the whole gzip.
-    size_t line = log.find("bytes: ");
-    ASSERT_NE(line, std::string::npos) << log;
-    std::string transferred = log.substr(line, log.find("\r\n", line) - line);
+    std::string transferred = TransferredLine();
+    ASSERT_FALSE(transferred.empty());
     uint64_t wholeGzip = ReadTestFile(PublishedGzipPath(published_, big)).size();
     // Main.exe comes whole into an empty folder.
     uint64_t otherGzips = row.before == Before::Nothing ? ReadTestFile(PublishedGzipPath(published_, "Main.exe")).size() : 0;
@@ -1207,9 +1214,8 @@ TEST_F(UpdateSessionThreadsSha256, ACancelledLargeDownloadIsResumedByTheNextSess
   EXPECT_FALSE(requests.Requested(release_, "files/" + big + ".gz", false));
   std::string log = Log();
   EXPECT_EQ(Count(log, big + ": se sigue desde "), 1u) << log;
-  size_t line = log.find("bytes: ");
-  ASSERT_NE(line, std::string::npos) << log;
-  std::string transferred = log.substr(line, log.find("\r\n", line) - line);
+  std::string transferred = TransferredLine();
+  ASSERT_FALSE(transferred.empty());
   EXPECT_LT(std::stoull(transferred.substr(7)), wholeGzip) << transferred;
   std::printf("[ resumed  ] after a cancel at %zu bytes: %s; the whole gzip is %llu bytes\n", left.size(),
               transferred.c_str(), (unsigned long long)wholeGzip);
