@@ -1123,8 +1123,21 @@ TEST_F(UpdateSessionThreadsSha256, CutLargeDownloadsAreResumedOrDeleted) {
       if (had.count(index.chunks[i].sha256)) copiedAfter += index.chunks[i].length;
     }
 
+    // The free-space check asks for the files to download and the headroom, less what the
+    // leftover already holds, since it grows in place: one byte less is refused, leaving it be.
+    UpdateSessionParams params = Params(NginxUrl());
+    params.freeSpace = FakeFreeSpace;
+    if (toDownload) {
+      uint64_t sizes = next.size() + (row.before == Before::Nothing ? files_["Main.exe"].size() : 0);
+      gFakeFreeBytes = sizes - row.leftoverBytes + 209715200 - 1;
+      RunWith(params);
+      ASSERT_EQ(board_.phase.load(), UpdatePhase::Failed);
+      EXPECT_EQ(Error().find("No hay espacio en el disco"), 0u) << Error();
+      EXPECT_EQ(ReadTestFile(leftover), left);
+      ++gFakeFreeBytes;
+    }
     AccessLog requests;
-    Run(NginxUrl());
+    RunWith(params);
     ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
     ExpectInstalled();
     EXPECT_FALSE(platform::PathExists(leftover));
