@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "records/manifest_reader.h"
+#include "engine/cut_downloads.h"
 #include "engine/messages.h"
 #include "engine/release_step.h"
 #include "engine/session_mark.h"
@@ -268,10 +269,15 @@ void RunUpdateSession(UpdateSessionParams& params) {
                      board.filesDeleted.load()));
   if (!kept.empty()) LogLine(FormatText(kLogRetiredKept, kept.size()));
 
+  uint64_t leftoverBytes = SettleCutDownloads(installDir, verified.toDownload, patchesFromStore);
   if (!verified.toDownload.empty()) {
     uint64_t available = 0;
     if (params.freeSpace && params.freeSpace(installDir, &available)) {
-      uint64_t needed = verified.sizeSum + kFreeSpaceHeadroom;
+      // A cut download is resumed in place: the file grows from its leftover, and a leftover that
+      // turns out useless is emptied and written again as the same file. The bytes it holds are
+      // already on the disk and not asked for twice. Old versions get no such credit: a new file
+      // is written beside its old version before the rename frees it.
+      uint64_t needed = verified.sizeSum - leftoverBytes + kFreeSpaceHeadroom;
       // The kept files hold room that deleting them first would have freed: when it is short they
       // are given up (their files are then downloaded whole), and the room is asked again.
       if (available < needed && !kept.empty()) {
@@ -285,6 +291,7 @@ void RunUpdateSession(UpdateSessionParams& params) {
       }
     }
 
+    ListCutDownloads(installDir, verified.toDownload, patchesFromStore);
     PutSessionMark(installDir, params.bootClock());
     SavedCache saved = SaveCache(installDir, cache, 0);
     SetPhase(board, UpdatePhase::Downloading);
@@ -321,6 +328,7 @@ void RunUpdateSession(UpdateSessionParams& params) {
   }
 
   SavedCache saved = SaveCache(installDir, cache, version);
+  ForgetCutDownloads(installDir);
   KeepReleaseRecord(installDir, release);
   EndSessionMark(installDir, params.bootClock(), !verified.toDownload.empty(), earliestInstall);
   // Every listed path is in the cache now (an installed file whose size could not be read back

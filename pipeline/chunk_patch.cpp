@@ -12,6 +12,7 @@
 #include "pipeline/messages.h"
 #include "platform/files.h"
 #include "support/format.h"
+#include "support/log.h"
 #include "support/outcome.h"
 #include "support/text.h"
 
@@ -38,6 +39,7 @@ struct Patch {
   FetchScratch& scratch;
   std::u16string* reason;
   uint64_t counted = 0;  // received by this attempt, counted in the board's bytesDone
+  bool cut = false;      // a transfer ended without a whole answer
 
   bool Cancelled() const { return board && CancelRequested(*board); }
   int32_t Fail(std::u16string why) {
@@ -120,6 +122,7 @@ int32_t FetchIndex(Patch& patch, ChunkIndex* index) {
   int status = patch.connection.Get(patch.baseUrl, patch.storePath + IndexObjectPath(patch.entry.sha256),
                                     ReceivingSink, &in, &transportError);
   if (patch.Cancelled()) return kOutcomeStopped;
+  patch.cut = status == kOutcomeNoAnswer;
   if (!in.cutLong && status != 200) return patch.Fail(FormatText(kPatchNoIndex, AnswerText(status, transportError)));
   // An index of another file's size could only build another file.
   if (in.cutLong || !ParseChunkIndex(bytes, index) || index->fileSize != (uint64_t)patch.entry.size) {
@@ -183,6 +186,7 @@ int32_t FetchChunk(Patch& patch, const ChunkRef& ref, std::string* bytes) {
   // A body cut because its bytes were wrong or too many is judged by what it decoded to.
   bool stoppedBySink = status == kOutcomeStopped && (decoder.failed() || in.cutLong);
   if (status != 200 && !stoppedBySink) {
+    patch.cut = status == kOutcomeNoAnswer;
     return patch.Fail(FormatText(kPatchChunkMissing, name, AnswerText(status, transportError)));
   }
   if (!decoder.ended() || output.bytesWritten != ref.length || hash.FinishHex() != ref.sha256) {
@@ -191,15 +195,16 @@ int32_t FetchChunk(Patch& patch, const ChunkRef& ref, std::string* bytes) {
   return kOutcomeDone;
 }
 
-// Every chunk of the index, in order: from the old version when it has it, from the store
-// otherwise.
-int32_t WriteChunks(Patch& patch, const ChunkIndex& index, const std::u16string& oldPath, const LocalChunks& found,
-                    Output& out) {
+// Every chunk of the index from the first one on, in order: from the old version when it has it,
+// from the store otherwise.
+int32_t WriteChunks(Patch& patch, const ChunkIndex& index, size_t first, const std::u16string& oldPath,
+                    const LocalChunks& found, Output& out) {
   platform::InputFile source;
   if (!found.empty() && !source.Open(oldPath)) return patch.Fail(FormatText(kPatchSourceUnreadable, oldPath));
   Sha256& hash = patch.scratch.partHash;
   std::string chunk;
-  for (const ChunkRef& ref : index.chunks) {
+  for (size_t at = first; at < index.chunks.size(); ++at) {
+    const ChunkRef& ref = index.chunks[at];
     if (patch.Cancelled()) return kOutcomeStopped;
     chunk.clear();
     auto local = found.find(ref.sha256);
@@ -223,6 +228,31 @@ int32_t WriteChunks(Patch& patch, const ChunkIndex& index, const std::u16string&
     out.written += chunk.size();
   }
   return kOutcomeDone;
+}
+
+// How many of the index's chunks the leftover of a cut download holds, whole and right, from its
+// start, and their bytes (*bytes). Each goes into the whole file's digest as it is checked, so the
+// kept bytes are read once. A leftover that cannot be read counts as holding none.
+size_t CheckLeftover(Patch& patch, const std::u16string& path, const ChunkIndex& index, uint64_t* bytes) {
+  *bytes = 0;
+  platform::InputFile file;
+  if (!file.Open(path)) return 0;
+  Sha256& hash = patch.scratch.partHash;
+  std::string chunk;
+  size_t count = 0;
+  for (const ChunkRef& ref : index.chunks) {
+    if (patch.Cancelled()) break;
+    chunk.resize(ref.length);
+    size_t got = 0;
+    if (!ReadFully(file, chunk.data(), chunk.size(), &got) || got != ref.length) break;
+    hash.Restart();
+    hash.Update(chunk.data(), got);
+    if (hash.FinishHex() != ref.sha256) break;
+    patch.scratch.hash.Update(chunk.data(), got);
+    *bytes += got;
+    ++count;
+  }
+  return count;
 }
 
 // A file with the listed digest, copied whole; what it turns out to hold is checked afterwards.
@@ -264,27 +294,61 @@ int32_t PatchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   bool copyWhole = !sources.sameDigest.empty();
   if (!copyWhole) {
     int32_t step = FetchIndex(patch, &index);
-    if (step == kOutcomeDone) step = MapOldVersion(patch, sources.oldVersion, index, &found);
-    if (step != kOutcomeDone) return endWith(step);
+    if (step == kOutcomeDone && !sources.oldVersion.empty()) step = MapOldVersion(patch, sources.oldVersion, index, &found);
+    if (step != kOutcomeDone) {
+      result->cut = patch.cut;
+      return endWith(step);
+    }
   }
 
   Output out;
   out.result = result;
   std::u16string temporaryPath;
-  if (!CreateDownloadFile(entry.localPath, &out.file, &temporaryPath, reason)) return endWith(kOutcomeFailed);
   scratch.hash.Restart();
-  int32_t step = copyWhole ? CopyWhole(patch, sources.sameDigest, out) : WriteChunks(patch, index, sources.oldVersion, found, out);
+  size_t firstChunk = 0;
+  if (!copyWhole && sources.leftover) {
+    temporaryPath = entry.localPath;
+    temporaryPath += kDownloadSuffix;
+    uint64_t kept = 0;
+    firstChunk = CheckLeftover(patch, temporaryPath, index, &kept);
+    // Stopped before anything was written: the leftover stays as it was.
+    if (patch.Cancelled()) return endWith(kOutcomeStopped);
+    // A read-only leftover is made writable, as a fresh download's would be.
+    if (firstChunk > 0) platform::MakeAttributesNormal(temporaryPath);
+    if (firstChunk > 0 && out.file.Resume(temporaryPath, kept)) {
+      out.written = kept;
+      result->copiedBytes = kept;
+      LogLine(FormatText(kLogResumed, Utf8ToWide(entry.path), kept));
+    } else {
+      firstChunk = 0;
+      scratch.hash.Restart();
+      if (sources.oldVersion.empty()) return endWith(patch.Fail(FormatText(kPatchLeftoverUseless, temporaryPath)));
+    }
+  }
+  if (!out.file.IsOpen() && !CreateDownloadFile(entry.localPath, &out.file, &temporaryPath, reason)) {
+    return endWith(kOutcomeFailed);
+  }
+  const uint64_t startBytes = out.written;
+  int32_t step = copyWhole ? CopyWhole(patch, sources.sameDigest, out)
+                           : WriteChunks(patch, index, firstChunk, sources.oldVersion, found, out);
   // A file whose data could not be committed when it was closed is no better than a failed write.
   bool closed = out.file.Close();
   if (step == kOutcomeDone && !closed) step = patch.Fail(std::u16string(kDiskWriteFailed));
   if (step == kOutcomeDone && (out.written != (uint64_t)entry.size || scratch.hash.FinishHex() != entry.sha256)) {
     step = patch.Fail(std::u16string(kDownloadDamaged));
   }
+  // What a stopped or cut attempt wrote is the new file's start, checked chunk by chunk: it stays
+  // to be resumed. Anything else (a damaged result, a write that failed) leaves nothing to trust.
+  bool keep = step != kOutcomeDone && closed && out.written > 0 && (step == kOutcomeStopped || patch.cut);
   if (step == kOutcomeDone) {
     step = InstallDownloadFile(temporaryPath, entry.localPath, reason);
-  } else {
+  } else if (!keep) {
     platform::DeleteRegularFile(temporaryPath);
   }
-  if (step != kOutcomeDone) *result = PatchResult();
+  if (step != kOutcomeDone) {
+    *result = PatchResult();
+    result->cut = keep && step != kOutcomeStopped;
+    result->advanced = result->cut && out.written > startBytes;
+  }
   return endWith(step);
 }

@@ -19,24 +19,6 @@
 
 namespace {
 
-// kOutcomeDone installed, kOutcomeFailed failed for good (*error holds the last attempt's reason),
-// kOutcomeStopped cancelled.
-int32_t FetchWithRetries(HttpsConnection& connection, const DownloadBatch& batch, const ManifestEntry& entry,
-                         const std::u16string& widePath, StatusBoard& board, FetchScratch& scratch,
-                         std::u16string* error) {
-  std::string requestPath = "files/" + PercentEncodePath(entry.path) + ".gz";
-  int32_t result = kOutcomeFailed;
-  for (int32_t attempt = 0; attempt < kAttemptsPerFile; ++attempt) {
-    // A cancel during the pause is noticed by the next attempt's body sink.
-    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseStepMs * attempt));
-    result = FetchFile(connection, batch.baseUrl, requestPath, entry.localPath, (uint64_t)entry.size, entry.sha256,
-                       &board, error, &scratch);
-    if (result == kOutcomeDone || result == kOutcomeStopped) return result;
-    LogLine(FormatText(kLogRetry, widePath, *error));
-  }
-  return result;
-}
-
 // Under cacheLock: the record, the board's filesUpdated and the periodic save of the cache file.
 void RecordInstall(DownloadBatch& batch, ManifestEntry& entry, StatusBoard& board) {
   uint64_t size = 0;
@@ -62,9 +44,11 @@ void RecordInstall(DownloadBatch& batch, ManifestEntry& entry, StatusBoard& boar
   }
 }
 
+bool InStore(const DownloadBatch& batch, const ManifestEntry& entry) { return IsStoreFile(!batch.storePath.empty(), entry); }
+
 // What the folder offers to build the entry from, when the session has a store: an installed file
 // with the same digest, whatever its size (a copy needs no index), or else, for a file the store
-// cuts, the entry's old version.
+// cuts, the leftover of a cut download and the entry's old version, either or both.
 bool FindPatchSources(const DownloadBatch& batch, const ManifestEntry& entry, PatchSources* sources) {
   if (batch.storePath.empty() || !IsDigestText(entry.sha256)) return false;
   auto same = batch.installedByDigest.find(entry.sha256);
@@ -72,36 +56,68 @@ bool FindPatchSources(const DownloadBatch& batch, const ManifestEntry& entry, Pa
     sources->sameDigest = same->second;
     return true;
   }
-  if ((uint64_t)entry.size < kStoreFileThreshold) return false;
+  if (!InStore(batch, entry)) return false;
   platform::PathInfo info;
-  if (!platform::GetPathInfo(entry.localPath, &info) || info.isDirectory) return false;
-  sources->oldVersion = entry.localPath;
-  return true;
+  std::u16string leftover = entry.localPath + std::u16string(kDownloadSuffix);
+  sources->leftover = platform::GetPathInfo(leftover, &info) && !info.isDirectory && info.size > 0;
+  if (platform::GetPathInfo(entry.localPath, &info) && !info.isDirectory) sources->oldVersion = entry.localPath;
+  return sources->leftover || !sources->oldVersion.empty();
 }
 
-// The file from local sources and the store, or else whole; outcomes as FetchWithRetries'. A
-// failed patch is not retried: the whole gzip follows at once, with one log line saying why.
+// The file from local sources and the store, or else whole. kOutcomeDone installed, kOutcomeFailed
+// failed for good (*error holds the last attempt's reason), kOutcomeStopped cancelled.
+// Up to kAttemptsPerFile attempts, a "reintento" line after each failed one. A patch that fails
+// for any reason but a cut transfer is not tried again: the whole gzip follows at once, with one
+// log line saying why. A cut transfer, of chunks or of the whole gzip, leaves the file's first
+// bytes in "<target>.crvdl" for a store file, so the next attempt goes the patch way and resumes
+// from them instead of fetching them again. A cut patch that still added chunks is not counted
+// as a failed attempt and is taken up again without a pause: a line that drops now and then
+// brings a large file in, piece by piece, where fetching it whole again each time never would.
+// Every such attempt adds a chunk at least, so their number is bounded by the file's chunks.
 int32_t BringFile(HttpsConnection& connection, DownloadBatch& batch, const ManifestEntry& entry,
                   const std::u16string& widePath, StatusBoard& board, FetchScratch& scratch, std::u16string* error) {
-  PatchSources sources;
-  if (FindPatchSources(batch, entry, &sources)) {
-    PatchResult patch;
-    int32_t result = PatchFile(connection, batch.baseUrl, batch.storePath, entry, sources, &board, scratch, &patch, error);
+  const bool keepCut = InStore(batch, entry);
+  std::string requestPath = "files/" + PercentEncodePath(entry.path) + ".gz";
+  bool patchGivenUp = false;
+  bool pause = false;
+  int32_t result = kOutcomeFailed;
+  for (int32_t attempt = 0; attempt < kAttemptsPerFile; ++attempt) {
+    // A cancel during the pause is noticed by the next attempt's body sink.
+    if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseStepMs * attempt));
+    pause = true;
+    PatchSources sources;
+    if (!patchGivenUp && FindPatchSources(batch, entry, &sources)) {
+      PatchResult patch;
+      result = PatchFile(connection, batch.baseUrl, batch.storePath, entry, sources, &board, scratch, &patch, error);
+      if (result == kOutcomeDone) {
+        // The bar's total counted this file's whole gzip; what really came stays in bytesDone, and
+        // the total takes the difference, so the bar still ends at its total.
+        board.bytesTotal.fetch_add((int64_t)patch.fetchedBytes - entry.csize);
+        batch.chunkBytes.fetch_add(patch.fetchedBytes);
+        batch.copiedBytes.fetch_add(patch.copiedBytes);
+        return result;
+      }
+      if (result == kOutcomeStopped) return result;
+      if (patch.cut) {
+        LogLine(FormatText(kLogRetry, widePath, *error));
+        if (patch.advanced) {
+          --attempt;
+          pause = false;
+        }
+        continue;
+      }
+      LogLine(FormatText(kLogPatchFallback, widePath, *error));
+      patchGivenUp = true;
+    }
+    result = FetchFile(connection, batch.baseUrl, requestPath, entry.localPath, (uint64_t)entry.size, entry.sha256,
+                       &board, error, &scratch, keepCut);
     if (result == kOutcomeDone) {
-      // The bar's total counted this file's whole gzip; what really came stays in bytesDone, and
-      // the total takes the difference, so the bar still ends at its total.
-      board.bytesTotal.fetch_add((int64_t)patch.fetchedBytes - entry.csize);
-      batch.chunkBytes.fetch_add(patch.fetchedBytes);
-      batch.copiedBytes.fetch_add(patch.copiedBytes);
+      AddBytesDone(board, entry.csize);
+      batch.wholeBytes.fetch_add((uint64_t)entry.csize);
       return result;
     }
     if (result == kOutcomeStopped) return result;
-    LogLine(FormatText(kLogPatchFallback, widePath, *error));
-  }
-  int32_t result = FetchWithRetries(connection, batch, entry, widePath, board, scratch, error);
-  if (result == kOutcomeDone) {
-    AddBytesDone(board, entry.csize);
-    batch.wholeBytes.fetch_add((uint64_t)entry.csize);
+    LogLine(FormatText(kLogRetry, widePath, *error));
   }
   return result;
 }
@@ -157,6 +173,10 @@ void DownloadEntries(DownloadBatch& batch) {
 }
 
 }  // namespace
+
+bool IsStoreFile(bool sessionHasStore, const ManifestEntry& entry) {
+  return sessionHasStore && (uint64_t)entry.size >= kStoreFileThreshold && IsDigestText(entry.sha256);
+}
 
 void RunDownloadWorker(DownloadBatch& batch) {
   // A worker that cannot go on gives the batch up like a file that failed for good.

@@ -74,7 +74,7 @@ int32_t InstallDownloadFile(const std::u16string& temporaryPath, const std::u16s
 
 int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const std::string& requestPath,
                   const std::u16string& targetPath, uint64_t expectedSize, const std::string& expectedSha256,
-                  StatusBoard* board, std::u16string* error, FetchScratch* scratch) {
+                  StatusBoard* board, std::u16string* error, FetchScratch* scratch, bool keepCut) {
   std::u16string temporaryPath;
   platform::OutputFile file;
   if (!CreateDownloadFile(targetPath, &file, &temporaryPath, error)) return kOutcomeFailed;
@@ -104,8 +104,12 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   // A body cut after its gzip data ended is judged by what it decoded to, like a complete one.
   bool stoppedBySink = status == kOutcomeStopped && (fetch.decoder.failed() || fetch.cutLong);
   bool judgedByContent = status == 200 || stoppedBySink;
+  // A cut transfer wrote only sound bytes, as far as they went; a resume checks them again.
+  // An empty one is not worth keeping.
+  bool cut = ((status == kOutcomeStopped && !stoppedBySink) || (!judgedByContent && status < 0)) &&
+             fetch.output.bytesWritten > 0;
   if (status == kOutcomeStopped && !stoppedBySink) {
-    platform::DeleteRegularFile(temporaryPath);
+    if (!keepCut || !cut || fetch.output.writeFailed) platform::DeleteRegularFile(temporaryPath);
     return kOutcomeStopped;
   }
   std::u16string reason;
@@ -119,7 +123,7 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
     reason = std::u16string(kDownloadDamaged);
   }
   if (!reason.empty()) {
-    platform::DeleteRegularFile(temporaryPath);
+    if (!keepCut || !cut || fetch.output.writeFailed) platform::DeleteRegularFile(temporaryPath);
     *error = std::move(reason);
     return kOutcomeFailed;
   }

@@ -3,7 +3,7 @@
 // that do not exist yet; a read-only leftover is reused), checked against the expected size and
 // digest, and only then renamed over the target, with one rename that also replaces a read-only
 // target. Whatever happens, the target is either untouched or completely replaced, and no
-// temporary file is left behind. On Windows a rename that another program refuses for a moment
+// temporary file is left behind, unless the caller asks to keep a cut one (keepCut below). On Windows a rename that another program refuses for a moment
 // (an antivirus scanning the new file, the game still running) is tried again for about two
 // seconds before the attempt fails with the target's name (platform::MoveReplacing in
 // platform/files.h).
@@ -34,9 +34,14 @@ struct FetchScratch {
 // says why, the target is unchanged), kOutcomeStopped when the board's cancel request stopped it
 // (*error untouched). scratch may be null
 // (one is made for this call).
+// keepCut: a transfer stopped by the cancel request or cut by the transport (no whole answer)
+// leaves "<target>.crvdl" as it stands instead of deleting it. The decoded bytes go into it in
+// order, so it holds the file's first bytes, which a later session resumes from
+// (pipeline/chunk_patch.h). A download that turned out damaged, a write that failed or an answer
+// other than 200 still deletes it: there is nothing sound to resume from.
 int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const std::string& requestPath,
                   const std::u16string& targetPath, uint64_t expectedSize, const std::string& expectedSha256,
-                  StatusBoard* board, std::u16string* error, FetchScratch* scratch = nullptr);
+                  StatusBoard* board, std::u16string* error, FetchScratch* scratch = nullptr, bool keepCut = false);
 
 // The parts of an attempt that every way of bringing a file into place shares
 // (pipeline/chunk_patch.h too). Creates "<target>.crvdl" (its folders first) and opens it in

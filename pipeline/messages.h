@@ -43,3 +43,8 @@ inline constexpr std::u16string_view kPatchChunkDamaged = u"el trozo %s bajó da
 // The local file's path.
 inline constexpr std::u16string_view kPatchSourceUnreadable = u"no se pudo leer %s";
 inline constexpr std::u16string_view kPatchSourceChanged = u"%s cambió mientras se copiaba";
+// The leftover of a cut download ("<target>.crvdl") is wrong from its first chunk on, and there
+// is no old version to build from: its path.
+inline constexpr std::u16string_view kPatchLeftoverUseless = u"lo ya bajado en %s no sirve";
+// Log line when a cut download goes on from what it left: the manifest path, the bytes kept.
+inline constexpr std::u16string_view kLogResumed = u"%s: se sigue desde %d bytes";

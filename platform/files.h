@@ -60,7 +60,8 @@ class InputFile {
   intptr_t handle_ = -1;
 };
 
-// Writer of a new file (created or truncated), unshared while open.
+// Writer of a new file (created or truncated), or of the start of an existing one (Resume),
+// unshared while open.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -69,6 +70,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   bool Create(const std::u16string& path);
+  // Opens an existing file, cuts it to its first keepBytes bytes and places the next Write right
+  // after them; false when the file is missing, holds fewer bytes or cannot be cut.
+  bool Resume(const std::u16string& path, uint64_t keepBytes);
   bool Write(const void* data, size_t length);
   // Asks the system to put what was written on the disk itself before it returns.
   bool Flush();

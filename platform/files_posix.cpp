@@ -162,6 +162,24 @@ bool OutputFile::Create(const std::u16string& path) {
   return true;
 }
 
+bool OutputFile::Resume(const std::u16string& path, uint64_t keepBytes) {
+  Close();
+  if (keepBytes > (uint64_t)INT64_MAX) return false;
+  int fd = open(Native(path).c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  off_t keep = (off_t)keepBytes;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < keep || ftruncate(fd, keep) != 0 ||
+      lseek(fd, keep, SEEK_SET) != keep) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
 bool WriteAll(intptr_t handle, const void* data, size_t length) {
   const char* p = static_cast<const char*>(data);
   while (length > 0) {

@@ -168,6 +168,29 @@ bool OutputFile::Create(const std::u16string& path) {
   return true;
 }
 
+bool OutputFile::Resume(const std::u16string& path, uint64_t keepBytes) {
+  Close();
+  if (keepBytes > (uint64_t)INT64_MAX) return false;
+  HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER none;
+  none.QuadPart = 0;
+  LARGE_INTEGER end;
+  LARGE_INTEGER keep;
+  keep.QuadPart = (LONGLONG)keepBytes;
+  // The file's size is where its end lies; the pointer then goes back to keepBytes, and the end
+  // follows it there.
+  if (!SetFilePointerEx(h, none, &end, FILE_END) || end.QuadPart < keep.QuadPart ||
+      !SetFilePointerEx(h, keep, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
+    DWORD saved = GetLastError();
+    CloseHandle(h);
+    SetLastError(saved);
+    return false;
+  }
+  handle_ = reinterpret_cast<intptr_t>(h);
+  return true;
+}
+
 bool WriteAll(intptr_t handle, const void* data, size_t length) {
   const char* p = static_cast<const char*>(data);
   while (length > 0) {

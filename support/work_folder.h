@@ -22,6 +22,10 @@ inline constexpr std::u16string_view kKeptReleaseName = u"\\release.json";
 // What the last session that ended up to date verified the folder against, so that the next one
 // with the same manifest compares the files with the cache without reading the manifest.
 inline constexpr std::u16string_view kSettledReleaseName = u"\\win7_verified.txt";
+// The manifest paths of the large files whose downloads a session may leave cut, to be resumed
+// ("<target>.crvdl", engine/cut_downloads.h): the next session finds the leftovers here instead of
+// walking the folder.
+inline constexpr std::u16string_view kCutDownloadsName = u"\\win7_partial.txt";
 // Locked by the session that runs on the folder, whichever program runs it; never removed.
 inline constexpr std::u16string_view kSessionLockName = u"\\win7_lock";
 

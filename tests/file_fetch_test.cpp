@@ -41,9 +41,9 @@ class FileFetchThreadsSha256 : public ServerTest {
   }
 
   int32_t Fetch(const ParsedUrl& url, const std::string& requestPath, const std::u16string& target, uint64_t size,
-                const std::string& sha256, StatusBoard* board, std::u16string* error) {
+                const std::string& sha256, StatusBoard* board, std::u16string* error, bool keepCut = false) {
     HttpsConnection connection(anchors_);
-    return FetchFile(connection, url, requestPath, target, size, sha256, board, error);
+    return FetchFile(connection, url, requestPath, target, size, sha256, board, error, nullptr, keepCut);
   }
 
   bool TemporaryLeft(const std::u16string& target) { return platform::PathExists(target + u".crvdl"); }
@@ -66,6 +66,7 @@ TEST_F(FileFetchThreadsSha256, ResultsAndReasons) {
     std::string sha256;
     int32_t result;
     std::u16string message;  // for kOutcomeFailed
+    bool cut = false;        // the transport cut the body: a download asked to keep a cut one keeps it
   } cases[] = {
       {"good file", false, "files/good.bin.gz", good_.size(), DigestOf(good_), kOutcomeDone, u""},
       {"missing file", false, "files/missing.bin.gz", good_.size(), DigestOf(good_), kOutcomeFailed, u"el servidor respondió 404"},
@@ -77,7 +78,7 @@ TEST_F(FileFetchThreadsSha256, ResultsAndReasons) {
       {"chunked body", true, "gz-chunked.gz", fault.size(), DigestOf(fault), kOutcomeDone, u""},
       {"second member and garbage after the first", true, "gz-second-member.gz", fault.size(), DigestOf(fault), kOutcomeDone,
        u""},
-      {"body cut short", true, "gz-short.gz", fault.size(), DigestOf(fault), kOutcomeFailed, u"Se cortó la descarga"},
+      {"body cut short", true, "gz-short.gz", fault.size(), DigestOf(fault), kOutcomeFailed, u"Se cortó la descarga", true},
       {"deflate stream unfinished", true, "gz-truncated.gz", fault.size(), DigestOf(fault), kOutcomeFailed, damaged},
       {"corrupt deflate data", true, "gz-corrupt.gz", fault.size(), DigestOf(fault), kOutcomeFailed, damaged},
       {"not gzip method 8", true, "gz-bad-method.gz", fault.size(), DigestOf(fault), kOutcomeFailed, damaged},
@@ -87,14 +88,17 @@ TEST_F(FileFetchThreadsSha256, ResultsAndReasons) {
       {"bytes without end where a larger file was expected", true, "gz-endless.gz", fault.size() * 3,
        DigestOf(fault), kOutcomeFailed, damaged},
   };
+  for (bool keepCut : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (keepCut ? ", keeping a cut download" : ""));
     std::u16string target = folder_.Child(u"Data\\target.bin");
     WriteTestFile(target, kOldTarget);
+    platform::DeleteRegularFile(target + u".crvdl");
     ResetBoard(board_);
     std::u16string error = kUntouched;
     auto start = std::chrono::steady_clock::now();
-    int32_t result = Fetch(c.fromFaultServer ? fault_ : site_, c.requestPath, target, c.size, c.sha256, &board_, &error);
+    int32_t result =
+        Fetch(c.fromFaultServer ? fault_ : site_, c.requestPath, target, c.size, c.sha256, &board_, &error, keepCut);
     // The fault server ends a body without end after a minute; the fetch must not wait for that.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(result, c.result);
@@ -105,7 +109,14 @@ TEST_F(FileFetchThreadsSha256, ResultsAndReasons) {
       EXPECT_EQ(WideToUtf8(error), WideToUtf8(c.message));
       EXPECT_EQ(ReadTestFile(target), kOldTarget);
     }
-    EXPECT_FALSE(TemporaryLeft(target));
+    // Only a cut download is kept, when asked, and it holds the file's first bytes.
+    bool kept = keepCut && c.cut;
+    EXPECT_EQ(TemporaryLeft(target), kept);
+    if (kept) {
+      std::string left = ReadTestFile(target + u".crvdl");
+      EXPECT_GT(left.size(), 0u);
+      EXPECT_TRUE(fault.compare(0, left.size(), left) == 0) << "not the file's start";
+    }
     // The attempt's own bytes are taken back; the caller adds the listed size.
     EXPECT_EQ(board_.bytesDone.load(), 0);
   }

@@ -170,6 +170,21 @@ class UpdateSessionThreadsSha256 : public ServerTest {
   }
 
   std::string Log() const { return ReadTestFile(WorkFilePath(Install(), kLogFileName)); }
+  // The log's line of how the downloaded bytes came ("bytes: ..."), without its line end.
+  std::string TransferredLine() const {
+    std::string log = Log();
+    size_t line = log.find("bytes: ");
+    EXPECT_NE(line, std::string::npos) << log;
+    if (line == std::string::npos) return std::string();
+    return log.substr(line, log.find("\r\n", line) - line);
+  }
+  // No release on the server, no game, no installation, for a table's next row.
+  void StartAfresh() {
+    platform::RemoveTree(published_);
+    platform::RemoveTree(Game());
+    platform::RemoveTree(Install());
+    files_.clear();
+  }
   std::string CacheFile() const {
     std::u16string path = CacheFilePath(Install());
     return platform::PathExists(path) ? ReadTestFile(path) : std::string();
@@ -189,6 +204,21 @@ class UpdateSessionThreadsSha256 : public ServerTest {
     std::map<std::string, std::u16string> tree;
     ListTree(Install(), "", &tree);
     for (const auto& [path, local] : tree) EXPECT_EQ(path.find(".crvdl"), std::string::npos) << path;
+  }
+  // What a stopped session may leave: only the downloads of store-sized files, each holding the
+  // file's first bytes, for the next session to resume from.
+  void ExpectOnlyResumableTemporaries() {
+    std::map<std::string, std::u16string> tree;
+    ListTree(Install(), "", &tree);
+    const std::string suffix = ".crvdl";
+    for (const auto& [path, local] : tree) {
+      if (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+      auto file = files_.find(path.substr(0, path.size() - suffix.size()));
+      ASSERT_NE(file, files_.end()) << path;
+      EXPECT_GE(file->second.size(), kStoreFileThreshold) << path;
+      std::string left = ReadTestFile(local);
+      EXPECT_TRUE(file->second.compare(0, left.size(), left) == 0) << path << " is not the file's start";
+    }
   }
 
   TempFolder temp_;
@@ -538,7 +568,7 @@ TEST_F(UpdateSessionThreadsSha256, ACancelDuringDownloadsSavesTheCacheAsUnfinish
   EXPECT_EQ(GetError(board_), u"");
   EXPECT_EQ(CacheFile().substr(0, 3), "v0\n");
   EXPECT_EQ(Log().find("listo: "), std::string::npos);
-  ExpectNoTemporaries();
+  ExpectOnlyResumableTemporaries();
 }
 
 // A file renamed into place may reach the disk after its record in the cache: a power cut can bring
@@ -996,9 +1026,8 @@ TEST_F(UpdateSessionThreadsSha256, LargeFilesArePatchedFromTheFolderAndTheChunkS
     }
     // What came which way: the copied bytes are exactly the chunks the two versions share, and a
     // patched file's whole gzip never counts.
-    size_t line = log.find("bytes: ");
-    ASSERT_NE(line, std::string::npos) << log;
-    std::string transferred = log.substr(line, log.find("\r\n", line) - line);
+    std::string transferred = TransferredLine();
+    ASSERT_FALSE(transferred.empty());
     std::string wholeGzip = std::to_string(ReadTestFile(PublishedGzipPath(published_, target)).size());
     if (row.change == Change::SecondCopy && patched) {
       EXPECT_EQ(transferred, U8(FormatText(kLogTransferred, 0, 0, (uint64_t)base.size())));
@@ -1226,3 +1255,225 @@ TEST_F(UpdateSessionThreadsSha256, RetiredFilesAreNotKeptWhenTheDiskIsShort) {
   ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
   ExpectInstalled();
 }
+
+namespace {
+
+// What a download cut by a kill, a power loss or a cancel left in "<target>.crvdl" of a large file,
+// met by the next session: the new file's first bytes are resumed from in place (only the chunks
+// after them travel, never the whole gzip, with or without an old version to copy from); bytes
+// that are not the file's are of no use and the file still comes right; a leftover whose file is
+// up to date or gone from the manifest is deleted. Each row ends with the release in place, no
+// ".crvdl" and no list of cut downloads left.
+TEST_F(UpdateSessionThreadsSha256, CutLargeDownloadsAreResumedOrDeleted) {
+  const uint64_t size = 4 * kStoreFileThreshold;
+  const std::string base = GameBytes((size_t)size, 71);
+  std::string changed = base;
+  changed[(size_t)(size / 2)] ^= 0x5A;
+  const std::string big = "Data/grande.pak";
+
+  enum class Before { Nothing, OldVersion, UpToDate, Retired };
+  enum class Leftover { NewStart, Garbage };
+  struct Row {
+    const char* name;
+    Before before;
+    Leftover leftover;
+    uint64_t leftoverBytes;
+  };
+  const Row rows[] = {
+      {"first 90% of the new file, no old version", Before::Nothing, Leftover::NewStart, size * 9 / 10},
+      {"the whole new file, not yet renamed", Before::Nothing, Leftover::NewStart, size},
+      {"first 30% of the new file and the old version", Before::OldVersion, Leftover::NewStart, size * 3 / 10},
+      {"garbage, no old version", Before::Nothing, Leftover::Garbage, size * 9 / 10},
+      {"garbage and the old version", Before::OldVersion, Leftover::Garbage, size * 9 / 10},
+      {"file up to date", Before::UpToDate, Leftover::NewStart, size / 2},
+      {"file gone from the manifest", Before::Retired, Leftover::NewStart, size / 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StartAfresh();
+    Put("Main.exe", GameBytes(5000, 70));
+    if (row.before != Before::Nothing) {
+      Put(big, base);
+      Publish(1);
+      Run(NginxUrl());
+      ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    }
+    if (row.before == Before::Retired) {
+      Remove(big);
+    } else if (row.before != Before::UpToDate) {
+      Put(big, changed);
+    }
+    Publish(2);
+    const std::string& next = row.before == Before::UpToDate ? base : changed;
+
+    std::u16string leftover = Installed(big) + u".crvdl";
+    std::string left = row.leftover == Leftover::NewStart ? next.substr(0, (size_t)row.leftoverBytes)
+                                                           : GameBytes((size_t)row.leftoverBytes, 72);
+    WriteTestFile(leftover, left);
+    // As the cut session listed it before its downloads began.
+    WriteTestFile(WorkFilePath(Install(), kCutDownloadsName), big + "\n");
+
+    const bool toDownload = row.before != Before::UpToDate && row.before != Before::Retired;
+    // The chunks the leftover holds whole and right from its start, and which of the rest the old
+    // version has.
+    const std::string digest = Digest(next);
+    ChunkIndex index;
+    if (toDownload) {
+      std::u16string indexFile;
+      ASSERT_TRUE(ManifestPathToLocal(published_, "store/" + IndexObjectPath(digest), &indexFile));
+      ASSERT_TRUE(ParseChunkIndex(ReadTestFile(indexFile), &index));
+    }
+    std::set<std::string> had;
+    if (row.before == Before::OldVersion) {
+      std::vector<ChunkRef> oldChunks;
+      ChunkHasher hasher(index.params);
+      hasher.Feed(base.data(), base.size(), &oldChunks);
+      hasher.Finish(&oldChunks);
+      for (const ChunkRef& ref : oldChunks) had.insert(ref.sha256);
+    }
+    size_t kept = 0;
+    uint64_t keptBytes = 0;
+    if (row.leftover == Leftover::NewStart) {
+      while (kept < index.chunks.size() && keptBytes + index.chunks[kept].length <= row.leftoverBytes) {
+        keptBytes += index.chunks[kept++].length;
+      }
+    }
+    uint64_t copiedAfter = 0;
+    for (size_t i = kept; i < index.chunks.size(); ++i) {
+      if (had.count(index.chunks[i].sha256)) copiedAfter += index.chunks[i].length;
+    }
+
+    // The free-space check asks for the files to download and the headroom, less what the
+    // leftover already holds, since it grows in place: one byte less is refused, leaving it be.
+    UpdateSessionParams params = Params(NginxUrl());
+    params.freeSpace = FakeFreeSpace;
+    if (toDownload) {
+      uint64_t sizes = next.size() + (row.before == Before::Nothing ? files_["Main.exe"].size() : 0);
+      gFakeFreeBytes = sizes - row.leftoverBytes + 209715200 - 1;
+      RunWith(params);
+      ASSERT_EQ(board_.phase.load(), UpdatePhase::Failed);
+      EXPECT_EQ(Error().find("No hay espacio en el disco"), 0u) << Error();
+      EXPECT_EQ(ReadTestFile(leftover), left);
+      ++gFakeFreeBytes;
+    }
+    AccessLog requests;
+    RunWith(params);
+    ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+    ExpectInstalled();
+    EXPECT_FALSE(platform::PathExists(leftover));
+    EXPECT_FALSE(platform::PathExists(WorkFilePath(Install(), kCutDownloadsName)));
+    EXPECT_EQ(board_.bytesDone.load(), board_.bytesTotal.load());
+    std::string log = Log();
+    if (!toDownload) {
+      EXPECT_EQ(board_.filesUpdated.load(), 0);
+      EXPECT_EQ(Count(log, "se sigue desde"), 0u) << log;
+      continue;
+    }
+
+    const bool resumed = kept > 0;
+    const bool patched = resumed || row.before == Before::OldVersion;
+    EXPECT_EQ(requests.Requested(release_, "files/" + big + ".gz", !patched), !patched);
+    EXPECT_TRUE(requests.Requested(release_, "store/" + IndexObjectPath(digest), true));
+    for (size_t i = 0; i < index.chunks.size(); ++i) {
+      const ChunkRef& ref = index.chunks[i];
+      bool wanted = patched && i >= kept && !had.count(ref.sha256);
+      EXPECT_EQ(requests.Requested(release_, "store/" + ChunkObjectPath(ref.sha256), wanted), wanted) << i;
+    }
+    EXPECT_EQ(Count(log, big + ": se sigue desde "), resumed ? 1u : 0u) << log;
+    if (resumed) {
+      EXPECT_EQ(Count(log, U8(FormatText(kLogResumed, Utf8ToWide(big), keptBytes)) + "\r\n"), 1u) << log;
+    }
+    std::string useless = big + ": se baja entero (" + U8(FormatText(kPatchLeftoverUseless, leftover)) + ")";
+    EXPECT_EQ(Count(log, useless), patched ? 0u : 1u) << log;
+
+    // The kept bytes count as copied from the folder; whatever travelled as chunks is less than
+    // the whole gzip.
+    std::string transferred = TransferredLine();
+    ASSERT_FALSE(transferred.empty());
+    uint64_t wholeGzip = ReadTestFile(PublishedGzipPath(published_, big)).size();
+    // Main.exe comes whole into an empty folder.
+    uint64_t otherGzips = row.before == Before::Nothing ? ReadTestFile(PublishedGzipPath(published_, "Main.exe")).size() : 0;
+    if (patched) {
+      EXPECT_NE(transferred.find(" " + std::to_string(otherGzips) + " en archivos enteros, " +
+                                 std::to_string(keptBytes + copiedAfter) + " copiados"),
+                std::string::npos)
+          << transferred;
+      uint64_t chunkBytes = std::stoull(transferred.substr(7));
+      EXPECT_LT(chunkBytes, wholeGzip) << transferred;
+      std::printf("[ resumed  ] %s: %s; the whole gzip is %llu bytes\n", row.name, transferred.c_str(),
+                  (unsigned long long)wholeGzip);
+    } else {
+      EXPECT_EQ(transferred, U8(FormatText(kLogTransferred, 0, wholeGzip + otherGzips, 0)));
+    }
+  }
+}
+
+// A cancel in the middle of a large file's whole gzip keeps what came in "<target>.crvdl", the
+// file's first bytes; the next session goes on from there and fetches less than the whole gzip.
+// A small file's download is never kept.
+TEST_F(UpdateSessionThreadsSha256, ACancelledLargeDownloadIsResumedByTheNextSession) {
+  const std::string big = "Data/grande.pak";
+  // Just below the store's threshold: fetched whole, and never kept when cut.
+  const std::string small = "Data/chico.bin";
+  Put(small, GameBytes((size_t)(kStoreFileThreshold - 1), 81));
+  Put(big, GameBytes((size_t)(4 * kStoreFileThreshold), 82));
+  Publish(3);
+  uint64_t wholeGzip = ReadTestFile(PublishedGzipPath(published_, big)).size();
+  uint64_t smallGzip = ReadTestFile(PublishedGzipPath(published_, small)).size();
+
+  // The scripted server trickles the gzips out, both at once at the same pace; the cancel comes
+  // when about half of the small one has arrived, and an eighth of the large one.
+  StartUpdateSessionWith(Params(ScriptedUrl("slow")));
+  ASSERT_TRUE(AwaitPhase(board_, UpdatePhase::Downloading)) << Error();
+  while ((uint64_t)board_.bytesDone.load() < smallGzip && !WaitForUpdateSession(1)) {
+  }
+  board_.cancelRequested.store(true);
+  ASSERT_TRUE(WaitForUpdateSession(10000));
+  ASSERT_EQ(board_.phase.load(), UpdatePhase::Downloading) << Error();
+  EXPECT_FALSE(platform::PathExists(Installed(small)));
+  EXPECT_FALSE(platform::PathExists(Installed(small) + u".crvdl"));
+  std::u16string leftover = Installed(big) + u".crvdl";
+  ASSERT_TRUE(platform::PathExists(leftover));
+  std::string left = ReadTestFile(leftover);
+  EXPECT_GT(left.size(), 0u);
+  EXPECT_TRUE(files_[big].compare(0, left.size(), left) == 0) << "the leftover is not the file's start";
+  EXPECT_EQ(ReadTestFile(WorkFilePath(Install(), kCutDownloadsName)), big + "\n");
+
+  AccessLog requests;
+  Run(NginxUrl());
+  ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+  ExpectInstalled();
+  EXPECT_FALSE(platform::PathExists(WorkFilePath(Install(), kCutDownloadsName)));
+  EXPECT_FALSE(requests.Requested(release_, "files/" + big + ".gz", false));
+  std::string log = Log();
+  EXPECT_EQ(Count(log, big + ": se sigue desde "), 1u) << log;
+  std::string transferred = TransferredLine();
+  ASSERT_FALSE(transferred.empty());
+  EXPECT_LT(std::stoull(transferred.substr(7)), wholeGzip) << transferred;
+  std::printf("[ resumed  ] after a cancel at %zu bytes: %s; the whole gzip is %llu bytes\n", left.size(),
+              transferred.c_str(), (unsigned long long)wholeGzip);
+}
+
+}  // namespace
+
+namespace {
+
+// A line that drops every transfer once, halfway: the large file's whole gzip is cut and kept, and
+// every chunk after it is cut once too. Each attempt that still adds a chunk goes on from the
+// last, so the file arrives, never fetched whole again; fetching it again from the start would
+// give up after three attempts.
+TEST_F(UpdateSessionThreadsSha256, ALargeFileArrivesOverALineThatDropsEveryTransferOnce) {
+  const std::string big = "Data/grande.pak";
+  Put(big, GameBytes((size_t)(2 * kStoreFileThreshold), 91));
+  Publish(4);
+  Run(ScriptedUrl("reset-once"));
+  ASSERT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << Error();
+  ExpectInstalled();
+  EXPECT_EQ(board_.bytesDone.load(), board_.bytesTotal.load());
+  std::string log = Log();
+  EXPECT_GE(Count(log, big + ": se sigue desde "), 2u) << log;
+  EXPECT_EQ(Count(log, big + ": se baja entero"), 0u) << log;
+  EXPECT_GT(Count(log, "reintento " + big + ": "), 2u) << log;
+}
+
+}  // namespace

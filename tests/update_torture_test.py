@@ -18,6 +18,13 @@ A run that ends before its kill must end up to date; the folder then goes back t
 starting point. After the stage's last kill one uninterrupted run must exit 0 with the folder
 identical to the release and no ".crvdl" or ".tmp" file left anywhere in it.
 
+The releases carry a chunk store, and their large files (2 to 5 MiB) are the store's: a killed
+run leaves a large file's ".crvdl" holding its first bytes, and the next run resumes from it. So
+the kills of both stages also land in resumed downloads and in patches, and one more check kills
+a fresh install once a large file's ".crvdl" holds a mebibyte: the next run must say it resumes,
+count the kept bytes as copied from the folder, and receive less than the gzips of the files it
+still had to fetch.
+
 With --wine the program is a 32-bit Windows build run through scripts/run-win32.sh; the process
 killed is the Wine process that runs it. Under the i386 emulator such a process now and then dies
 of a signal the emulator could not hand to it ("qemu: uncaught target signal"); a fault of the
@@ -39,6 +46,7 @@ import hashlib
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -50,7 +58,7 @@ from process_checks import RUN_BOUND_SECONDS, Runner, check, file_digest, finish
 
 WORK_FILES = {"win7_log.txt", "win7_cache.txt", "win7_cache.txt.tmp", "win7_cache_new.txt", "win7_session.txt",
               "win7_session.txt.tmp", "win7_lock", "escritura.tmp", "manifest.json", "manifest.json.tmp",
-              "release.json", "release.json.tmp"}
+              "release.json", "release.json.tmp", "win7_partial.txt", "win7_partial.txt.tmp"}
 # The kept copies of the release record and its manifest: under their own names always whole.
 KEPT_DOCUMENTS = {"manifest.json", "release.json"}
 
@@ -342,6 +350,68 @@ def torture(stage, runner, kills, rng):
            time.monotonic() - started), flush=True)
 
 
+TRANSFERRED = re.compile(rb"bytes: (\d+) recibidos en trozos, (\d+) en archivos enteros, (\d+) copiados de la carpeta")
+
+
+def resume_after_kill(stage, runner, served):
+    """A fresh install killed once a large file's download holds a mebibyte; the next run goes on
+    from what that left."""
+    with open(os.path.join(served, "manifest.json"), "rb") as f:
+        csize = {entry["path"]: entry["csize"] for entry in json.load(f)["files"]}
+    def leftovers():
+        found = {}
+        for rel, full in tree(stage.install).items():
+            if rel.startswith("Datos/Grandes/") and rel.endswith(".crvdl"):
+                try:
+                    size = os.path.getsize(full)
+                except FileNotFoundError:
+                    continue
+                if size >= 1 << 20:
+                    found[rel[:-len(".crvdl")]] = size
+        return found
+
+    left = {}
+    for attempt in range(3):
+        stage.reset()
+        process = runner.start(stage.install, stage.url)
+        process.started.wait(RUN_BOUND_SECONDS)
+        deadline = time.monotonic() + RUN_BOUND_SECONDS
+        while process.poll() is None and time.monotonic() < deadline and not leftovers():
+            time.sleep(0.005)
+        if process.poll() is None:
+            process.send_signal(signal.SIGKILL)
+        runner.finish(process)
+        # A run that ended first (or a download that ended right before the kill) is tried again.
+        left = leftovers()
+        if left:
+            break
+    if not check(left, "resume: a run killed with a mebibyte of a large file downloaded"):
+        return
+    missing = [path for path, data in stage.new.items()
+               if file_digest_or_none(os.path.join(stage.install, path)) != digest(data)]
+    rc, err = runner.finish(runner.start(stage.install, stage.url))
+    if not check(rc == 0 and not stage.complete(), "resume: the run after the kill installs the release%s" %
+                 why(err.strip()[-200:])):
+        return
+    log = read_or_none(os.path.join(stage.install, ".launcher", "win7_log.txt")) or b""
+    resumed = [path for path in left if ("%s: se sigue desde " % path).encode() in log]
+    check(resumed, "resume: the next run goes on from the killed run's leftovers (%s)" % ", ".join(sorted(left)))
+    found = TRANSFERRED.search(log)
+    if not check(found, "resume: the run logs its bytes"):
+        return
+    chunks, whole, copied = (int(n) for n in found.groups())
+    fetch = sum(csize[path] for path in missing)
+    check(copied > 0 and chunks + whole < fetch,
+          "resume: %d bytes received and %d copied, against %d bytes of gzips to fetch" % (chunks + whole, copied, fetch))
+
+
+def file_digest_or_none(path):
+    try:
+        return file_digest(path)
+    except FileNotFoundError:
+        return None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kills", type=int, default=20, help="kills over both stages")
@@ -376,6 +446,7 @@ def main():
         fresh = Stage("fresh install", scratch, install, empty, {}, old, urls[0])
         runner = Runner(os.path.abspath(args.corvane), args.wine)
         torture(fresh, runner, args.kills // 2, rng)
+        resume_after_kill(fresh, runner, served[0])
 
         # The update starts from a complete installation of release 1, as a run leaves it.
         installed = os.path.join(scratch, "base-installed")

@@ -1,0 +1,47 @@
+// Going on with a file from a point inside it (platform::OutputFile::Resume), as a cut download is
+// resumed: the first bytes stay, the rest goes, and the next write lands right after them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "helpers/temp_folder.h"
+#include "platform/files.h"
+
+namespace {
+
+TEST(OutputFileResume, KeepsTheStartAndWritesAfterIt) {
+  const std::string before = "0123456789abcdefghij";
+  struct Row {
+    const char* name;
+    bool exists;
+    uint64_t keep;
+    bool opens;
+    std::string after;  // the file once "XYZ" is written and it is closed; when it does not open, as it was
+  } rows[] = {
+      {"keep nothing", true, 0, true, "XYZ"},
+      {"keep the first half", true, 10, true, "0123456789XYZ"},
+      {"keep all of it", true, 20, true, before + "XYZ"},
+      {"keep more than it holds", true, 21, false, before},
+      {"no file", false, 0, false, ""},
+  };
+  TempFolder folder;
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::u16string path = folder.Child(u"file" + std::u16string(1, (char16_t)(u'a' + index++)) + u".bin");
+    if (row.exists) WriteTestFile(path, before);
+    platform::OutputFile file;
+    ASSERT_EQ(file.Resume(path, row.keep), row.opens);
+    EXPECT_EQ(file.IsOpen(), row.opens);
+    if (row.opens) {
+      ASSERT_TRUE(file.Write("XYZ", 3));
+      ASSERT_TRUE(file.Close());
+    }
+    EXPECT_EQ(platform::PathExists(path), row.exists);
+    if (row.exists) {
+      EXPECT_EQ(ReadTestFile(path), row.after);
+    }
+  }
+}
+
+}  // namespace
