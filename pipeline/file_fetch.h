@@ -15,13 +15,17 @@
 #include "net/https_connection.h"
 #include "net/url.h"
 #include "pipeline/gzip_decoder.h"
+#include "pipeline/gzip_whole.h"
 #include "pipeline/sha256.h"
 #include "platform/files.h"
 
 // What a download worker keeps from one file to the next: the gzip decoder with its inflate state,
-// window and output block, and the running hashes. With it a fetch allocates none of them.
+// window and output block, the whole-buffer inflater with the room of the longest body it was
+// given, and the running hashes. With it a fetch allocates none of them.
 struct FetchScratch {
   GzipDecoder decoder;
+  WholeGzipInflater inflater;
+  std::string body;  // a bounded gzip body received whole for the inflater
   Sha256 hash;
   Sha256 partHash;  // a piece's own digest, beside the whole file's (pipeline/chunk_patch.h)
 };

@@ -1,0 +1,146 @@
+#include "pipeline/gzip_whole.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pipeline/gzip_decoder.h"
+#include "pipeline/gzip_writer.h"
+
+namespace {
+
+// Text-like with some noise, so that DEFLATE has matches and literals to do.
+std::string Plain(size_t size) {
+  std::string plain;
+  uint32_t state = 11;
+  while (plain.size() < size) {
+    state = state * 1103515245u + 12345u;
+    plain.push_back(plain.size() % 7 ? (char)('k' + (state >> 24) % 5) : (char)(state >> 16));
+  }
+  return plain;
+}
+
+std::string Gzip(const std::string& plain) {
+  std::string gz;
+  GzipWriter writer;
+  EXPECT_TRUE(writer.Add(plain.data(), plain.size(), &gz));
+  EXPECT_TRUE(writer.Finish(&gz));
+  return gz;
+}
+
+// The streaming decoder's verdict on the same bytes with the same bound.
+bool StreamingEnds(const std::string& gz, uint64_t bound) {
+  GzipDecoder decoder;
+  DecodeOutput out;
+  out.byteLimit = bound;
+  decoder.Feed(gz.data(), gz.size(), &out);
+  return decoder.ended() && !decoder.failed();
+}
+
+constexpr unsigned char kGuard = 0xA5;
+constexpr size_t kGuardBytes = 64;
+
+struct Inflated {
+  WholeGzipResult result;
+  std::string plain;
+  bool guardIntact = true;
+};
+
+// Decodes into room bytes followed by guard bytes that must stay as they were.
+Inflated InflateInto(WholeGzipInflater& inflater, const std::string& gz, size_t room) {
+  std::vector<unsigned char> out(room + kGuardBytes, kGuard);
+  Inflated inflated;
+  inflated.result = inflater.Inflate(gz.data(), gz.size(), out.data(), room);
+  inflated.plain.assign(reinterpret_cast<const char*>(out.data()), inflated.result.produced);
+  for (size_t i = room; i < out.size(); ++i) inflated.guardIntact = inflated.guardIntact && out[i] == kGuard;
+  return inflated;
+}
+
+TEST(WholeGzipInflater, FixedInputsEndOrFailAsTheStreamingDecoderDoes) {
+  const std::string plain = Plain(150000);
+  const std::string gz = Gzip(plain);
+  const size_t streamEnd = gz.size() - 8;  // header, DEFLATE, then the 8-byte trailer
+  auto with = [&](size_t at, char value) {
+    std::string changed = gz;
+    changed[at] = value;
+    return changed;
+  };
+  // A file name in the header: the DEFLATE data starts later, and bytesUsed with it.
+  std::string named = gz;
+  named[3] = 0x08;
+  named.insert(10, std::string("data.pak\0", 9));
+  // A bomb: 8 MB of zeros in a few kilobytes.
+  const std::string zeros(8 << 20, '\0');
+  const std::string bomb = Gzip(zeros);
+  struct Case {
+    const char* name;
+    std::string gz;
+    size_t room;
+    std::string plain;  // what it must decode to when it ends
+    bool headerDone;
+    bool ended;
+    bool tooLong;
+    size_t bytesUsed;
+    bool trailerMatches;
+  } cases[] = {
+      {"good", gz, plain.size(), plain, true, true, false, streamEnd, true},
+      {"good, room to spare", gz, plain.size() + 1000, plain, true, true, false, streamEnd, true},
+      {"a name in the header", named, plain.size(), plain, true, true, false, streamEnd + 9, true},
+      {"trailing garbage after the trailer", gz + "garbage", plain.size(), plain, true, true, false, streamEnd, true},
+      {"a second member after the first", gz + gz, plain.size(), plain, true, true, false, streamEnd, true},
+      {"no trailer", gz.substr(0, streamEnd), plain.size(), plain, true, true, false, streamEnd, false},
+      {"half a trailer", gz.substr(0, streamEnd + 4), plain.size(), plain, true, true, false, streamEnd, false},
+      {"wrong CRC", with(streamEnd, (char)(gz[streamEnd] ^ 1)), plain.size(), plain, true, true, false, streamEnd, false},
+      {"wrong length", with(streamEnd + 4, (char)(gz[streamEnd + 4] ^ 1)), plain.size(), plain, true, true, false,
+       streamEnd, false},
+      {"truncated in the DEFLATE data", gz.substr(0, gz.size() / 2), plain.size(), "", true, false, false, 0, false},
+      {"truncated one byte before the stream's end", gz.substr(0, streamEnd - 1), plain.size(), "", true, false, false,
+       0, false},
+      {"header only", gz.substr(0, 10), plain.size(), "", true, false, false, 0, false},
+      {"half a header", gz.substr(0, 6), plain.size(), "", false, false, false, 0, false},
+      {"empty", "", plain.size(), "", false, false, false, 0, false},
+      {"not gzip", "PK\x03\x04 a zip file, not gzip", plain.size(), "", false, false, false, 0, false},
+      {"reserved block type", with(10, 0x07), plain.size(), "", true, false, false, 0, false},
+      {"one byte more than the room", gz, plain.size() - 1, "", true, false, true, 0, false},
+      {"a bomb", bomb, 65536, "", true, false, true, 0, false},
+      {"empty file", Gzip(""), 0, "", true, true, false, Gzip("").size() - 8, true},
+      {"empty file, room to spare", Gzip(""), 100, "", true, true, false, Gzip("").size() - 8, true},
+  };
+  WholeGzipInflater inflater;  // one for every case, as a download worker keeps its one
+  ASSERT_TRUE(inflater.ready());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Inflated got = InflateInto(inflater, c.gz, c.room);
+    EXPECT_TRUE(got.guardIntact);
+    EXPECT_EQ(got.result.headerDone, c.headerDone);
+    EXPECT_EQ(got.result.ended, c.ended);
+    EXPECT_EQ(got.result.tooLong, c.tooLong);
+    EXPECT_EQ(got.result.ended, StreamingEnds(c.gz, c.room));
+    if (c.ended) {
+      EXPECT_EQ(got.result.produced, c.plain.size());
+      EXPECT_TRUE(got.plain == c.plain);
+      EXPECT_EQ(got.result.bytesUsed, c.bytesUsed);
+      EXPECT_EQ(got.result.trailerMatches, c.trailerMatches);
+    } else {
+      EXPECT_EQ(got.result.produced, 0u);
+      EXPECT_FALSE(got.result.trailerMatches);
+    }
+  }
+}
+
+// What the publisher writes for any size the launcher inflates whole: every length across the
+// edges of DEFLATE's blocks and the chunk sizes.
+TEST(WholeGzipInflater, ReadsEveryPublishedSize) {
+  WholeGzipInflater inflater;
+  for (size_t size : {1u, 2u, 258u, 32767u, 32768u, 32769u, 65535u, 65536u, 65537u, 16384u, 262144u, 300001u}) {
+    SCOPED_TRACE(size);
+    std::string plain = Plain(size);
+    Inflated got = InflateInto(inflater, Gzip(plain), size);
+    EXPECT_TRUE(got.result.ended);
+    EXPECT_TRUE(got.result.trailerMatches);
+    EXPECT_TRUE(got.plain == plain);
+  }
+}
+
+}  // namespace
