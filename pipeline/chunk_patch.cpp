@@ -166,9 +166,9 @@ int32_t FetchChunk(Patch& patch, const ChunkRef& ref, std::string* bytes) {
   if (status != 200 && !in.cutLong) {
     return patch.Fail(FormatText(kPatchChunkMissing, name, AnswerText(status, transportError)));
   }
+  // A body cut for its length holds what came before the cut: judged by what that decodes to.
   bytes->resize(ref.length);
-  WholeGzipResult decoded;
-  if (!in.cutLong) decoded = patch.scratch.inflater.Inflate(body.data(), body.size(), bytes->data(), bytes->size());
+  WholeGzipResult decoded = patch.scratch.inflater.Inflate(body.data(), body.size(), bytes->data(), bytes->size());
   Sha256& hash = patch.scratch.partHash;
   hash.Restart();
   hash.Update(bytes->data(), decoded.produced);

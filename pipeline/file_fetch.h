@@ -30,6 +30,11 @@ struct FetchScratch {
   Sha256 partHash;  // a piece's own digest, beside the whole file's (pipeline/chunk_patch.h)
 };
 
+// Files up to this size are received whole and inflated at once (pipeline/gzip_whole.h), into the
+// decoder's output block; larger ones are decoded while they arrive. The same checks and messages
+// hold either way.
+inline constexpr uint64_t kWholeFileBytes = kDecodeBlockBytes;
+
 // requestPath is relative to the base URL and already percent-encoded. board may be null: the
 // transfer then counts in no progress and cannot be cancelled. While the body arrives its
 // compressed bytes count in the board's bytesDone; they are taken back when the attempt ends,

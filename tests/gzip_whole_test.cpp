@@ -1,11 +1,13 @@
 #include "pipeline/gzip_whole.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
 
 #include "pipeline/gzip_decoder.h"
+#include "pipeline/gzip_header.h"
 #include "pipeline/gzip_writer.h"
 
 namespace {
@@ -140,6 +142,67 @@ TEST(WholeGzipInflater, ReadsEveryPublishedSize) {
     EXPECT_TRUE(got.result.ended);
     EXPECT_TRUE(got.result.trailerMatches);
     EXPECT_TRUE(got.plain == plain);
+  }
+}
+
+// zlib's own gzip reader, as in any launcher already out there: it checks the header, the CRC-32
+// and the length in the trailer, and that nothing but the member is there.
+bool ZlibGunzip(const std::string& gz, std::string* plain) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 16 + 15) != Z_OK) return false;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+  stream.avail_in = (uInt)gz.size();
+  int result = Z_OK;
+  char block[4096];
+  while (result == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(block);
+    stream.avail_out = sizeof block;
+    result = inflate(&stream, Z_NO_FLUSH);
+    plain->append(block, sizeof block - stream.avail_out);
+  }
+  bool whole = result == Z_STREAM_END && stream.avail_in == 0;
+  inflateEnd(&stream);
+  return whole;
+}
+
+TEST(WholeGzipCompressor, WritesTheSameGzipEveryTimeThatZlibReads) {
+  std::string noise;
+  uint32_t state = 3;
+  for (int i = 0; i < 100000; ++i) noise.push_back((char)((state = state * 1664525u + 1013904223u) >> 24));
+  struct Case {
+    const char* name;
+    std::string plain;
+  } cases[] = {
+      {"empty", ""},
+      {"one byte", "x"},
+      {"text of a small file", Plain(5000)},
+      {"a chunk of 64 KiB", Plain(65536)},
+      {"a chunk of 256 KiB", Plain(262144)},
+      {"incompressible", noise},
+      {"zeros", std::string(300000, '\0')},
+  };
+  WholeGzipCompressor compressor;
+  ASSERT_TRUE(compressor.ready());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string gz = "kept";  // appended to, never replaced
+    ASSERT_TRUE(compressor.Compress(c.plain.data(), c.plain.size(), &gz));
+    ASSERT_EQ(gz.substr(0, 4), "kept");
+    gz.erase(0, 4);
+    EXPECT_EQ(gz.substr(0, sizeof kGzipHeader), std::string(reinterpret_cast<const char*>(kGzipHeader), sizeof kGzipHeader));
+    std::string plain;
+    EXPECT_TRUE(ZlibGunzip(gz, &plain));
+    EXPECT_TRUE(plain == c.plain);
+    std::string again;
+    ASSERT_TRUE(compressor.Compress(c.plain.data(), c.plain.size(), &again));
+    EXPECT_TRUE(again == gz);
+    // The launcher's own decoders read it too, with a matching trailer.
+    WholeGzipInflater inflater;
+    Inflated inflated = InflateInto(inflater, gz, c.plain.size());
+    EXPECT_TRUE(inflated.result.ended);
+    EXPECT_TRUE(inflated.result.trailerMatches);
+    EXPECT_EQ(inflated.result.bytesUsed + 8, gz.size());
+    EXPECT_TRUE(StreamingEnds(gz, c.plain.size()));
   }
 }
 
