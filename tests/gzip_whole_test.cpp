@@ -6,22 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "helpers/game_bytes.h"
 #include "pipeline/gzip_decoder.h"
 #include "pipeline/gzip_header.h"
 #include "pipeline/gzip_writer.h"
 
 namespace {
-
-// Text-like with some noise, so that DEFLATE has matches and literals to do.
-std::string Plain(size_t size) {
-  std::string plain;
-  uint32_t state = 11;
-  while (plain.size() < size) {
-    state = state * 1103515245u + 12345u;
-    plain.push_back(plain.size() % 7 ? (char)('k' + (state >> 24) % 5) : (char)(state >> 16));
-  }
-  return plain;
-}
 
 std::string Gzip(const std::string& plain) {
   std::string gz;
@@ -60,7 +50,7 @@ Inflated InflateInto(WholeGzipInflater& inflater, const std::string& gz, size_t 
 }
 
 TEST(WholeGzipInflater, FixedInputsEndOrFailAsTheStreamingDecoderDoes) {
-  const std::string plain = Plain(150000);
+  const std::string plain = GameBytes(150000, 1);
   const std::string gz = Gzip(plain);
   const size_t streamEnd = gz.size() - 8;  // header, DEFLATE, then the 8-byte trailer
   auto with = [&](size_t at, char value) {
@@ -137,7 +127,7 @@ TEST(WholeGzipInflater, ReadsEveryPublishedSize) {
   WholeGzipInflater inflater;
   for (size_t size : {1u, 2u, 258u, 32767u, 32768u, 32769u, 65535u, 65536u, 65537u, 16384u, 262144u, 300001u}) {
     SCOPED_TRACE(size);
-    std::string plain = Plain(size);
+    std::string plain = GameBytes(size, 2);
     Inflated got = InflateInto(inflater, Gzip(plain), size);
     EXPECT_TRUE(got.result.ended);
     EXPECT_TRUE(got.result.trailerMatches);
@@ -175,9 +165,9 @@ TEST(WholeGzipCompressor, WritesTheSameGzipEveryTimeThatZlibReads) {
   } cases[] = {
       {"empty", ""},
       {"one byte", "x"},
-      {"text of a small file", Plain(5000)},
-      {"a chunk of 64 KiB", Plain(65536)},
-      {"a chunk of 256 KiB", Plain(262144)},
+      {"text of a small file", GameBytes(5000, 3)},
+      {"a chunk of 64 KiB", GameBytes(65536, 4)},
+      {"a chunk of 256 KiB", GameBytes(262144, 5)},
       {"incompressible", noise},
       {"zeros", std::string(300000, '\0')},
   };
