@@ -71,7 +71,7 @@ TEST_F(FileFetchThreadsSha256, ResultsAndReasons) {
     std::string faultPrefix;
   } variants[] = {
       {"streamed", good_, "files/good.bin.gz", FaultPlain(), ""},
-      {"whole", good_.substr(0, kSmallBytes), "files/small.bin.gz", FaultPlain().substr(0, kSmallBytes), "small/"},
+      {"whole", good_.substr(0, kSmallBytes), "files/small.bin.gz", FaultPlain().substr(0, kSmallBytes), "small-"},
   };
   ASSERT_GT(good_.size(), kWholeFileBytes);
   ASSERT_GT(FaultPlain().size(), kWholeFileBytes);

@@ -135,10 +135,10 @@ def gzip_answers(gz):
 
 
 ANSWERS.update(gzip_answers(FAULT_GZ))
-# The same answers under /small/ for the first 1500 lines of the plain file: a file small enough
+# The same answers as /small-gz-... for the first 1500 lines of the plain file: a file small enough
 # for the launcher to inflate whole rather than while it arrives.
 SMALL_GZ = gzip.compress(FAULT_PLAIN[:len(FAULT_PLAIN) * 1500 // 4000], compresslevel=6, mtime=0)
-ANSWERS.update({"/small" + path: answer for path, answer in gzip_answers(SMALL_GZ).items()})
+ANSWERS.update({"/small-" + path[1:]: answer for path, answer in gzip_answers(SMALL_GZ).items()})
 
 DRIP_SECONDS = 0.05
 # A response the client never asked for, sent after a complete one on the same connection.
