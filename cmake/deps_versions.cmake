@@ -1,4 +1,4 @@
-# CORVANE_DEPS_VERSIONS: the versions of mbedTLS and zlib the programs are linked with, for their
+# CORVANE_DEPS_VERSIONS: the versions of mbedTLS, zlib and libdeflate the programs are linked with, for their
 # --version output. scripts/build-deps.sh writes them (Debian revisions) to versions.env in each
 # dependency prefix; without that file, the versions the libraries report about themselves.
 set(_versions_file "${CORVANE_DEPS_PREFIX}/versions.env")
@@ -17,6 +17,9 @@ endif()
 if(NOT _deps_version_zlib)
   set(_deps_version_zlib "${ZLIB_VERSION_STRING}")
 endif()
-set(CORVANE_DEPS_VERSIONS "mbedTLS ${_deps_version_mbedtls}, zlib ${_deps_version_zlib}")
+if(NOT _deps_version_libdeflate)
+  set(_deps_version_libdeflate "${libdeflate_VERSION}")
+endif()
+set(CORVANE_DEPS_VERSIONS "mbedTLS ${_deps_version_mbedtls}, zlib ${_deps_version_zlib}, libdeflate ${_deps_version_libdeflate}")
 message(STATUS "Dependencies: ${CORVANE_DEPS_VERSIONS}")
 add_compile_definitions(CORVANE_DEPS_VERSIONS="${CORVANE_DEPS_VERSIONS}")

@@ -55,15 +55,12 @@ struct Output {
   PatchResult* result = nullptr;
 };
 
-// One request's body: counted on the board as it arrives, cut past maxBytes, and kept as it comes
-// (text) or decoded (decoder, output).
+// One request's body: counted on the board as it arrives, cut past maxBytes, and kept as it comes.
 struct Receiving {
   explicit Receiving(Patch& owner) : patch(owner) {}
   Patch& patch;
   uint64_t maxBytes = 0;
   std::string* text = nullptr;
-  GzipDecoder* decoder = nullptr;
-  DecodeOutput* output = nullptr;
   uint64_t received = 0;
   bool cutLong = false;
 };
@@ -79,19 +76,12 @@ bool ReceivingSink(void* context, const char* data, size_t length) {
     in->cutLong = true;
     return false;
   }
-  if (in->text) {
-    in->text->append(data, length);
-    return true;
-  }
-  return in->decoder->Feed(data, length, in->output);
+  in->text->append(data, length);
+  return true;
 }
 
 std::u16string AnswerText(int status, const std::string& transportError) {
   return status < 0 ? Utf8ToWide(transportError) : ServerAnsweredText(status);
-}
-
-void AppendBlock(void* context, const unsigned char* data, size_t length) {
-  static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data), length);
 }
 
 // The longest index a file of this size can have: every chunk as short as any parameters allow.
@@ -165,31 +155,28 @@ int32_t MapOldVersion(Patch& patch, const std::u16string& path, const ChunkIndex
 
 // One chunk from the store into *bytes, checked against its length and digest.
 int32_t FetchChunk(Patch& patch, const ChunkRef& ref, std::string* bytes) {
-  GzipDecoder& decoder = patch.scratch.decoder;
-  Sha256& hash = patch.scratch.partHash;
-  decoder.Reset();
-  hash.Restart();
-  DecodeOutput output;
-  output.hash = &hash;
-  output.byteLimit = ref.length;
-  output.blockTap = AppendBlock;
-  output.blockTapContext = bytes;
+  // A chunk is bounded by the signed index, so its body is received whole and inflated at once.
+  std::string& body = patch.scratch.body;
+  body.clear();
   Receiving in(patch);
   in.maxBytes = MaxBodyBytes(ref.length);
-  in.decoder = &decoder;
-  in.output = &output;
+  in.text = &body;
   std::string transportError;
   int status =
       patch.connection.Get(patch.baseUrl, patch.storePath + ChunkObjectPath(ref.sha256), ReceivingSink, &in, &transportError);
   if (patch.Cancelled()) return kOutcomeStopped;
   std::u16string name = Utf8ToWide(ref.sha256);
-  // A body cut because its bytes were wrong or too many is judged by what it decoded to.
-  bool stoppedBySink = status == kOutcomeStopped && (decoder.failed() || in.cutLong);
-  if (status != 200 && !stoppedBySink) {
+  if (status != 200 && !in.cutLong) {
     patch.cut = status == kOutcomeNoAnswer;
     return patch.Fail(FormatText(kPatchChunkMissing, name, AnswerText(status, transportError)));
   }
-  if (!decoder.ended() || output.bytesWritten != ref.length || hash.FinishHex() != ref.sha256) {
+  // A body cut for its length holds what came before the cut: judged by what that decodes to.
+  bytes->resize(ref.length);
+  WholeGzipResult decoded = patch.scratch.inflater.Inflate(body.data(), body.size(), bytes->data(), bytes->size());
+  Sha256& hash = patch.scratch.partHash;
+  hash.Restart();
+  hash.Update(bytes->data(), decoded.produced);
+  if (!decoded.ended || decoded.produced != ref.length || hash.FinishHex() != ref.sha256) {
     return patch.Fail(FormatText(kPatchChunkDamaged, name));
   }
   return kOutcomeDone;

@@ -26,6 +26,8 @@ namespace {
 struct FetchContext {
   GzipDecoder& decoder;
   DecodeOutput output;
+  std::string* body = nullptr;  // set: the body is kept whole for the inflater, not decoded
+
   StatusBoard* board = nullptr;
   uint64_t bytesReceived = 0;  // compressed bytes of this attempt
   uint64_t maxBytes = 0;       // MaxBodyBytes of the expected size
@@ -41,7 +43,27 @@ bool FileBodySink(void* context, const char* data, size_t length) {
     fetch->cutLong = true;
     return false;
   }
+  if (fetch->body) {
+    fetch->body->append(data, length);
+    return true;
+  }
   return fetch->decoder.Feed(data, length, &fetch->output);
+}
+
+// A small file's body, received whole, inflated at once into the decoder's idle output block,
+// then counted, hashed and written as the streaming decoder's blocks are. True when its gzip data
+// ended within the expected size.
+bool InflateSmallFile(FetchScratch& scratch, FetchContext& fetch) {
+  unsigned char* room = scratch.decoder.idleBlock();
+  if (!room) return false;
+  WholeGzipResult result =
+      scratch.inflater.Inflate(scratch.body.data(), scratch.body.size(), room, (size_t)fetch.output.byteLimit);
+  if (!result.ended) return false;
+  DecodeOutput& out = fetch.output;
+  out.bytesWritten = result.produced;
+  out.hash->Update(room, result.produced);
+  if (!out.file->Write(room, result.produced)) out.writeFailed = true;
+  return true;
 }
 
 }  // namespace
@@ -94,16 +116,24 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   fetch.output.byteLimit = expectedSize;
   fetch.maxBytes = MaxBodyBytes(expectedSize);
   fetch.board = board;
+  // Most files of a release are small: their bodies are inflated whole, a good deal faster, in
+  // room the worker already has.
+  bool whole = expectedSize <= kWholeFileBytes;
+  if (whole) {
+    scratch->body.clear();
+    fetch.body = &scratch->body;
+  }
   std::string transportError;
   int status = connection.Get(baseUrl, requestPath, FileBodySink, &fetch, &transportError);
+  // A body cut after its gzip data ended is judged by what it decoded to, like a complete one.
+  bool stoppedBySink = status == kOutcomeStopped && (fetch.decoder.failed() || fetch.cutLong);
+  bool judgedByContent = status == 200 || stoppedBySink;
+  bool ended = whole ? judgedByContent && InflateSmallFile(*scratch, fetch) : fetch.decoder.ended();
   std::string digest = hash.FinishHex();
   // A file whose data could not be committed when it was closed is no better than a failed write.
   if (!file.Close()) fetch.output.writeFailed = true;
   if (board) AddBytesDone(*board, -(int64_t)fetch.bytesReceived);
 
-  // A body cut after its gzip data ended is judged by what it decoded to, like a complete one.
-  bool stoppedBySink = status == kOutcomeStopped && (fetch.decoder.failed() || fetch.cutLong);
-  bool judgedByContent = status == 200 || stoppedBySink;
   // A cut transfer wrote only sound bytes, as far as they went; a resume checks them again.
   // An empty one is not worth keeping.
   bool cut = ((status == kOutcomeStopped && !stoppedBySink) || (!judgedByContent && status < 0)) &&
@@ -119,7 +149,7 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
     reason = ServerAnsweredText(status);
   } else if (fetch.output.writeFailed) {
     reason = std::u16string(kDiskWriteFailed);
-  } else if (!fetch.decoder.ended() || fetch.output.bytesWritten != expectedSize || digest != expectedSha256) {
+  } else if (!ended || fetch.output.bytesWritten != expectedSize || digest != expectedSha256) {
     reason = std::u16string(kDownloadDamaged);
   }
   if (!reason.empty()) {

@@ -15,16 +15,25 @@
 #include "net/https_connection.h"
 #include "net/url.h"
 #include "pipeline/gzip_decoder.h"
+#include "pipeline/gzip_whole.h"
 #include "pipeline/sha256.h"
 #include "platform/files.h"
 
 // What a download worker keeps from one file to the next: the gzip decoder with its inflate state,
-// window and output block, and the running hashes. With it a fetch allocates none of them.
+// window and output block, the whole-buffer inflater with the room of the longest body it was
+// given, and the running hashes. With it a fetch allocates none of them.
 struct FetchScratch {
   GzipDecoder decoder;
+  WholeGzipInflater inflater;
+  std::string body;  // a bounded gzip body received whole for the inflater
   Sha256 hash;
   Sha256 partHash;  // a piece's own digest, beside the whole file's (pipeline/chunk_patch.h)
 };
+
+// Files up to this size are received whole and inflated at once (pipeline/gzip_whole.h), into the
+// decoder's output block; larger ones are decoded while they arrive. The same checks and messages
+// hold either way.
+inline constexpr uint64_t kWholeFileBytes = kDecodeBlockBytes;
 
 // requestPath is relative to the base URL and already percent-encoded. board may be null: the
 // transfer then counts in no progress and cannot be cancelled. While the body arrives its

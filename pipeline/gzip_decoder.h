@@ -57,6 +57,11 @@ class GzipDecoder {
   // Body bytes the header and the DEFLATE data took; once ended(), the trailer starts here.
   uint64_t bytesUsed() const { return bytesUsed_; }
 
+  // The output block (kDecodeBlockBytes), lent between transfers to a caller that decodes a small
+  // file whole instead (pipeline/file_fetch.cpp), so that a worker keeps one such room, not two.
+  // Null when it could not be had.
+  unsigned char* idleBlock() { return outputBlock_.get(); }
+
  private:
   bool Inflate(const unsigned char* data, size_t length, DecodeOutput* out);
   bool Deliver(size_t produced, DecodeOutput* out);

@@ -1,8 +1,6 @@
 #include "pipeline/gzip_trailer.h"
 
-#include <zlib.h>
-
-#include "pipeline/gzip_header.h"
+#include <libdeflate.h>
 
 namespace {
 
@@ -17,18 +15,15 @@ uint32_t LittleEndian32(const unsigned char* p) {
 
 }  // namespace
 
+// libdeflate's CRC-32 (the same sums as zlib's) folds with carry-less multiplies where the
+// processor has them, several times faster than zlib's tables.
 void GzipTrailer::Add(const unsigned char* data, size_t length) {
-  while (length > 0) {
-    uInt slice = length > kZlibMaxSlice ? (uInt)kZlibMaxSlice : (uInt)length;
-    crc_ = (uint32_t)crc32(crc_, data, slice);
-    length_ += (uint32_t)slice;
-    data += slice;
-    length -= slice;
-  }
+  crc_ = libdeflate_crc32(crc_, data, length);
+  length_ += (uint32_t)length;
 }
 
 void GzipTrailer::Restart() {
-  crc_ = (uint32_t)crc32(0L, Z_NULL, 0);
+  crc_ = 0;
   length_ = 0;
 }
 

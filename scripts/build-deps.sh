@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds mbedTLS and, for the Windows targets, zlib (Linux uses the system's zlib1g-dev) into
+# Builds mbedTLS, libdeflate and, for the Windows targets, zlib (Linux uses the system's zlib1g-dev) into
 # .deps/install/<target>: linux, win32 (the shipped build) and win64 (the build whose tests run
 # under Wine). A target is rebuilt only when its stamp (the resolved versions and this script)
 # changes. Each prefix gets a versions.env that CMake turns into CORVANE_DEPS_VERSIONS.
@@ -10,6 +10,7 @@ deps=${CORVANE_DEPS_DIR:-$root/.deps}
 "$root/scripts/fetch-sources.sh"
 mbedtls_version=$(sed -n 's/^mbedtls=//p' "$deps/src/versions.env")
 zlib_version=$(sed -n 's/^zlib=//p' "$deps/src/versions.env")
+libdeflate_version=$(sed -n 's/^libdeflate=//p' "$deps/src/versions.env")
 # Linux links the system's zlib.
 system_zlib_version=$(dpkg-query -W -f='${Version}' zlib1g-dev)
 dpkg --compare-versions "$system_zlib_version" ge "1:$ZLIB_MINIMUM" ||
@@ -52,7 +53,7 @@ configure_mbedtls() {
 build_target() { # linux | win32 | win64
   local t=$1 prefix=$deps/install/$1 zlib=$zlib_version
   [ "$t" = linux ] && zlib=$system_zlib_version
-  local versions="mbedtls=$mbedtls_version"$'\n'"zlib=$zlib"
+  local versions="mbedtls=$mbedtls_version"$'\n'"zlib=$zlib"$'\n'"libdeflate=$libdeflate_version"
   local stamp_text="$versions script=$script_hash"
   if [ -f "$prefix/.stamp" ] && [ "$(cat "$prefix/.stamp")" = "$stamp_text" ]; then
     return
@@ -70,6 +71,15 @@ build_target() { # linux | win32 | win64
     -DENABLE_TESTING=OFF -DENABLE_PROGRAMS=OFF -DUSE_SHARED_MBEDTLS_LIBRARY=OFF \
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DMBEDTLS_FATAL_WARNINGS=OFF > /dev/null
   cmake --build "$deps/build/$t/mbedtls" --target install > /dev/null
+  # libdeflate: the static library with raw DEFLATE and gzip, both ways (the launcher inflates
+  # chunks and small files whole, the publisher compresses them); no zlib wrapper, no programs.
+  cmake -S "$deps/src/libdeflate" -B "$deps/build/$t/libdeflate" -G Ninja "${toolchain[@]}" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
+    -DLIBDEFLATE_BUILD_STATIC_LIB=ON -DLIBDEFLATE_BUILD_SHARED_LIB=OFF -DLIBDEFLATE_BUILD_GZIP=OFF \
+    -DLIBDEFLATE_ZLIB_SUPPORT=OFF -DLIBDEFLATE_GZIP_SUPPORT=ON \
+    -DLIBDEFLATE_COMPRESSION_SUPPORT=ON -DLIBDEFLATE_DECOMPRESSION_SUPPORT=ON \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON > /dev/null
+  cmake --build "$deps/build/$t/libdeflate" --target install > /dev/null
   if [ -n "$cross" ]; then
     local zb=$deps/build/$t/zlib
     rm -rf "$zb" && cp -r "$deps/src/zlib" "$zb"

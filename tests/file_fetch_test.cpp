@@ -21,6 +21,9 @@ namespace {
 constexpr char kSite[] = "fetch";
 constexpr char16_t kUntouched[] = u"untouched";
 constexpr char kOldTarget[] = "the target before the download";
+// A file this long is inflated whole; the fault server's small answers are as long (1500 lines).
+constexpr size_t kSmallBytes = 45000;
+static_assert(kSmallBytes <= kWholeFileBytes);
 
 std::string GoodPlain() {
   std::string plain;
@@ -35,6 +38,7 @@ class FileFetchThreadsSha256 : public ServerTest {
     if (IsSkipped() || HasFatalFailure()) return;
     good_ = GoodPlain();
     ServeGzip(servers_.www, kSite, "files/good.bin", good_);
+    ServeGzip(servers_.www, kSite, "files/small.bin", good_.substr(0, kSmallBytes));
     ASSERT_TRUE(site_.Parse(SiteUrlText(true, servers_.https, kSite)));
     ASSERT_TRUE(fault_.Parse("http://127.0.0.1:" + std::to_string(servers_.scripted) + "/"));
     ResetBoard(board_);
@@ -55,70 +59,99 @@ class FileFetchThreadsSha256 : public ServerTest {
   TempFolder folder_;
 };
 
+// Every case twice: a file larger than kWholeFileBytes, decoded while it arrives, and a small one,
+// inflated whole once it is there.
 TEST_F(FileFetchThreadsSha256, ResultsAndReasons) {
-  std::string fault = FaultPlain();
   std::u16string damaged(kDownloadDamaged);
-  struct Case {
+  struct Variant {
     const char* name;
-    bool fromFaultServer;
-    std::string requestPath;
-    uint64_t size;
-    std::string sha256;
-    int32_t result;
-    std::u16string message;  // for kOutcomeFailed
-    bool cut = false;        // the transport cut the body: a download asked to keep a cut one keeps it
-  } cases[] = {
-      {"good file", false, "files/good.bin.gz", good_.size(), DigestOf(good_), kOutcomeDone, u""},
-      {"missing file", false, "files/missing.bin.gz", good_.size(), DigestOf(good_), kOutcomeFailed, u"el servidor respondió 404"},
-      {"one byte more than expected", false, "files/good.bin.gz", good_.size() - 1,
-       DigestOf(good_.substr(0, good_.size() - 1)), kOutcomeFailed, damaged},
-      {"one byte less than expected", false, "files/good.bin.gz", good_.size() + 1, DigestOf(good_ + "x"), kOutcomeFailed, damaged},
-      {"right size, wrong digest", false, "files/good.bin.gz", good_.size(), DigestOf("other"), kOutcomeFailed, damaged},
-      {"HTTP/1.0 body ended by the close", true, "gz-close.gz", fault.size(), DigestOf(fault), kOutcomeDone, u""},
-      {"chunked body", true, "gz-chunked.gz", fault.size(), DigestOf(fault), kOutcomeDone, u""},
-      {"second member and garbage after the first", true, "gz-second-member.gz", fault.size(), DigestOf(fault), kOutcomeDone,
-       u""},
-      {"body cut short", true, "gz-short.gz", fault.size(), DigestOf(fault), kOutcomeFailed, u"Se cortó la descarga", true},
-      {"deflate stream unfinished", true, "gz-truncated.gz", fault.size(), DigestOf(fault), kOutcomeFailed, damaged},
-      {"corrupt deflate data", true, "gz-corrupt.gz", fault.size(), DigestOf(fault), kOutcomeFailed, damaged},
-      {"not gzip method 8", true, "gz-bad-method.gz", fault.size(), DigestOf(fault), kOutcomeFailed, damaged},
-      // Cut once the body is longer than any gzip file of the size could be; judged by what came.
-      {"gzip body followed by bytes without end", true, "gz-endless.gz", fault.size(), DigestOf(fault), kOutcomeDone, u""},
-      {"chunked gzip body that never ends", true, "gz-endless-chunked.gz", fault.size(), DigestOf(fault), kOutcomeDone, u""},
-      {"bytes without end where a larger file was expected", true, "gz-endless.gz", fault.size() * 3,
-       DigestOf(fault), kOutcomeFailed, damaged},
+    std::string good;
+    std::string goodPath;
+    std::string fault;
+    std::string faultPrefix;
+  } variants[] = {
+      {"streamed", good_, "files/good.bin.gz", FaultPlain(), ""},
+      {"whole", good_.substr(0, kSmallBytes), "files/small.bin.gz", FaultPlain().substr(0, kSmallBytes), "small-"},
   };
-  for (bool keepCut : {false, true})
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (keepCut ? ", keeping a cut download" : ""));
-    std::u16string target = folder_.Child(u"Data\\target.bin");
-    WriteTestFile(target, kOldTarget);
-    platform::DeleteRegularFile(target + u".crvdl");
-    ResetBoard(board_);
-    std::u16string error = kUntouched;
-    auto start = std::chrono::steady_clock::now();
-    int32_t result =
-        Fetch(c.fromFaultServer ? fault_ : site_, c.requestPath, target, c.size, c.sha256, &board_, &error, keepCut);
-    // The fault server ends a body without end after a minute; the fetch must not wait for that.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    EXPECT_EQ(result, c.result);
-    if (c.result == kOutcomeDone) {
-      EXPECT_EQ(error, kUntouched);
-      EXPECT_TRUE(ReadTestFile(target) == (c.fromFaultServer ? fault : good_));
-    } else {
-      EXPECT_EQ(WideToUtf8(error), WideToUtf8(c.message));
-      EXPECT_EQ(ReadTestFile(target), kOldTarget);
+  ASSERT_GT(good_.size(), kWholeFileBytes);
+  ASSERT_GT(FaultPlain().size(), kWholeFileBytes);
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    const std::string& good = v.good;
+    const std::string& fault = v.fault;
+    const std::string& prefix = v.faultPrefix;
+    struct Case {
+      const char* name;
+      bool fromFaultServer;
+      std::string requestPath;
+      uint64_t size;
+      std::string sha256;
+      int32_t result;
+      std::u16string message;  // for kOutcomeFailed
+      bool cut = false;        // the transport cut the body: a download asked to keep a cut one keeps it
+    } cases[] = {
+        {"good file", false, v.goodPath, good.size(), DigestOf(good), kOutcomeDone, u""},
+        {"missing file", false, "files/missing.bin.gz", good.size(), DigestOf(good), kOutcomeFailed,
+         u"el servidor respondió 404"},
+        {"one byte more than expected", false, v.goodPath, good.size() - 1, DigestOf(good.substr(0, good.size() - 1)),
+         kOutcomeFailed, damaged},
+        {"one byte less than expected", false, v.goodPath, good.size() + 1, DigestOf(good + "x"), kOutcomeFailed,
+         damaged},
+        {"right size, wrong digest", false, v.goodPath, good.size(), DigestOf("other"), kOutcomeFailed, damaged},
+        {"HTTP/1.0 body ended by the close", true, prefix + "gz-close.gz", fault.size(), DigestOf(fault), kOutcomeDone,
+         u""},
+        {"chunked body", true, prefix + "gz-chunked.gz", fault.size(), DigestOf(fault), kOutcomeDone, u""},
+        {"second member and garbage after the first", true, prefix + "gz-second-member.gz", fault.size(),
+         DigestOf(fault), kOutcomeDone, u""},
+        {"body cut short", true, prefix + "gz-short.gz", fault.size(), DigestOf(fault), kOutcomeFailed,
+         u"Se cortó la descarga", true},
+        {"deflate stream unfinished", true, prefix + "gz-truncated.gz", fault.size(), DigestOf(fault), kOutcomeFailed,
+         damaged},
+        {"corrupt deflate data", true, prefix + "gz-corrupt.gz", fault.size(), DigestOf(fault), kOutcomeFailed,
+         damaged},
+        {"not gzip method 8", true, prefix + "gz-bad-method.gz", fault.size(), DigestOf(fault), kOutcomeFailed,
+         damaged},
+        // Cut once the body is longer than any gzip file of the size could be; judged by what came.
+        {"gzip body followed by bytes without end", true, prefix + "gz-endless.gz", fault.size(), DigestOf(fault),
+         kOutcomeDone, u""},
+        {"chunked gzip body that never ends", true, prefix + "gz-endless-chunked.gz", fault.size(), DigestOf(fault),
+         kOutcomeDone, u""},
+        {"bytes without end where a larger file was expected", true, prefix + "gz-endless.gz", fault.size() * 3,
+         DigestOf(fault), kOutcomeFailed, damaged},
+    };
+    for (bool keepCut : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (keepCut ? ", keeping a cut download" : ""));
+      std::u16string target = folder_.Child(u"Data\\target.bin");
+      WriteTestFile(target, kOldTarget);
+      platform::DeleteRegularFile(target + u".crvdl");
+      ResetBoard(board_);
+      std::u16string error = kUntouched;
+      auto start = std::chrono::steady_clock::now();
+      int32_t result =
+          Fetch(c.fromFaultServer ? fault_ : site_, c.requestPath, target, c.size, c.sha256, &board_, &error, keepCut);
+      // The fault server ends a body without end after a minute; the fetch must not wait for that.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+      EXPECT_EQ(result, c.result);
+      if (c.result == kOutcomeDone) {
+        EXPECT_EQ(error, kUntouched);
+        EXPECT_TRUE(ReadTestFile(target) == (c.fromFaultServer ? fault : good));
+      } else {
+        EXPECT_EQ(WideToUtf8(error), WideToUtf8(c.message));
+        EXPECT_EQ(ReadTestFile(target), kOldTarget);
+      }
+      // Only a cut download is kept, when asked, and it holds the file's first bytes. A small file
+      // is inflated only once its whole body is there, so a cut one has written nothing to keep.
+      bool kept = keepCut && c.cut && good.size() > kWholeFileBytes;
+      EXPECT_EQ(TemporaryLeft(target), kept);
+      if (kept) {
+        std::string left = ReadTestFile(target + u".crvdl");
+        EXPECT_GT(left.size(), 0u);
+        EXPECT_TRUE(fault.compare(0, left.size(), left) == 0) << "not the file's start";
+      }
+      // The attempt's own bytes are taken back; the caller adds the listed size.
+      EXPECT_EQ(board_.bytesDone.load(), 0);
     }
-    // Only a cut download is kept, when asked, and it holds the file's first bytes.
-    bool kept = keepCut && c.cut;
-    EXPECT_EQ(TemporaryLeft(target), kept);
-    if (kept) {
-      std::string left = ReadTestFile(target + u".crvdl");
-      EXPECT_GT(left.size(), 0u);
-      EXPECT_TRUE(fault.compare(0, left.size(), left) == 0) << "not the file's start";
-    }
-    // The attempt's own bytes are taken back; the caller adds the listed size.
-    EXPECT_EQ(board_.bytesDone.load(), 0);
   }
 }
 

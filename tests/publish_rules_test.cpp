@@ -16,6 +16,7 @@
 #include "tools/publish/gzip_file_check.h"
 #include "pipeline/gzip_header.h"
 #include "pipeline/gzip_trailer.h"
+#include "pipeline/gzip_whole.h"
 #include "pipeline/gzip_writer.h"
 #include "tools/publish/json_writer.h"
 #include "tools/publish/parallel_jobs.h"
@@ -246,14 +247,30 @@ TEST(PublishGzipThreads, BytesAreTheSameOnEveryTarget) {
   std::string plain;
   for (int i = 0; i < 1000; ++i) plain += "QELD Corvane " + std::to_string(i * 7919 % 1000);
   for (int i = 0; i < 256; ++i) plain.push_back((char)i);
-  std::string gz;
+  // zlib's streaming writer (large files) and libdeflate's whole-buffer one (chunks, small files).
+  std::string streamed;
   GzipWriter writer;
-  ASSERT_TRUE(writer.Add(plain.data(), plain.size(), &gz));
-  ASSERT_TRUE(writer.Finish(&gz));
-  Sha256 hash;
-  hash.Update(gz.data(), gz.size());
-  EXPECT_EQ(hash.FinishHex(), "6147b0654fcf355136dae967e3a0f304b30f4d252c38b7915e8c607fce3919ed");
-  EXPECT_EQ(gz.size(), 2596u);
+  ASSERT_TRUE(writer.Add(plain.data(), plain.size(), &streamed));
+  ASSERT_TRUE(writer.Finish(&streamed));
+  std::string whole;
+  WholeGzipCompressor compressor;
+  ASSERT_TRUE(compressor.Compress(plain.data(), plain.size(), &whole));
+  struct Case {
+    const char* name;
+    const std::string& gz;
+    const char* sha256;
+    size_t size;
+  } cases[] = {
+      {"streamed", streamed, "6147b0654fcf355136dae967e3a0f304b30f4d252c38b7915e8c607fce3919ed", 2596},
+      {"whole", whole, "18f2c12db7e46896d0b1bace09d38b425b68563f21ca5ef8517f5dc65818dcf1", 2601},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sha256 hash;
+    hash.Update(c.gz.data(), c.gz.size());
+    EXPECT_EQ(hash.FinishHex(), c.sha256);
+    EXPECT_EQ(c.gz.size(), c.size);
+  }
 }
 
 // The check's reading of one published gzip: each kind of damage gets its own verdict, and only

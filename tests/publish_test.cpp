@@ -84,6 +84,10 @@ TEST_F(PublishThreads, RoundTripThroughTheLaunchersReader) {
   Put("Música/ñandú.ogg", GameBytes(5000, 2));
   Put("a b+c.txt", "spaces");
   Put("Data/zz.bin", "last");
+  // Around one read block: whole below it (libdeflate), streamed from it on (zlib).
+  Put("Data/block-less-1.bin", GameBytes(262143, 3));
+  Put("Data/block.bin", GameBytes(262144, 4));
+  Put("Data/block-plus-1.bin", GameBytes(262145, 5));
   PublishReport report = Publish(7);
   ASSERT_TRUE(published_) << report.error;
   EXPECT_EQ(report.compressed, files_.size());

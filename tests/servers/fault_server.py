@@ -89,16 +89,6 @@ ANSWERS = {
     "/negative-length": (b"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nbody until the end", "close"),
     "/two-lengths": (b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\ncontent-length: 4\r\n\r\nlast", "keep"),
     "/silent": (b"", "hold"),
-    # gzip files, as the file fetch asks for them.
-    "/gz-close.gz": (b"HTTP/1.0 200 OK\r\n\r\n" + FAULT_GZ, "close"),
-    "/gz-chunked.gz": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                       + chunked([(b"%x" % len(FAULT_GZ[:1000]), FAULT_GZ[:1000]),
-                                  (b"%x;piece=2" % len(FAULT_GZ[1000:]), FAULT_GZ[1000:])]), "keep"),
-    "/gz-short.gz": (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % (len(FAULT_GZ) + 100) + FAULT_GZ, "close"),
-    "/gz-truncated.gz": (ok(FAULT_GZ[:len(FAULT_GZ) // 2]), "keep"),
-    "/gz-corrupt.gz": (ok(CORRUPT_GZ), "keep"),
-    "/gz-bad-method.gz": (ok(bytes([0x1F, 0x8B, 9]) + FAULT_GZ[3:]), "keep"),
-    "/gz-second-member.gz": (ok(FAULT_GZ + gzip.compress(b"another member", mtime=0) + b"garbage"), "keep"),
     "/negative-chunk": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\nhello\r\n0\r\n\r\n", "keep"),
     "/hex-prefix-chunk": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n", "keep"),
     "/junk-after-chunk-size": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5x\r\nhello\r\n0\r\n\r\n", "keep"),
@@ -125,10 +115,31 @@ ANSWERS = {
     "/endless-header": (b"HTTP/1.1 200 OK\r\n", "endless-header"),
     "/endless-chunked": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "endless-chunks"),
     "/endless-chunked-404": (b"HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n", "endless-chunks"),
-    "/gz-endless.gz": (b"HTTP/1.0 200 OK\r\n\r\n" + FAULT_GZ, "endless-raw"),
-    "/gz-endless-chunked.gz": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                               + b"%x\r\n" % len(FAULT_GZ) + FAULT_GZ + b"\r\n", "endless-chunks"),
 }
+# gzip files, as the file fetch asks for them, for the plain file behind gz.
+def gzip_answers(gz):
+    return {
+        "/gz-close.gz": (b"HTTP/1.0 200 OK\r\n\r\n" + gz, "close"),
+        "/gz-chunked.gz": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                           + chunked([(b"%x" % len(gz[:1000]), gz[:1000]),
+                                      (b"%x;piece=2" % len(gz[1000:]), gz[1000:])]), "keep"),
+        "/gz-short.gz": (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % (len(gz) + 100) + gz, "close"),
+        "/gz-truncated.gz": (ok(gz[:len(gz) // 2]), "keep"),
+        "/gz-corrupt.gz": (ok(CORRUPT_GZ), "keep"),
+        "/gz-bad-method.gz": (ok(bytes([0x1F, 0x8B, 9]) + gz[3:]), "keep"),
+        "/gz-second-member.gz": (ok(gz + gzip.compress(b"another member", mtime=0) + b"garbage"), "keep"),
+        "/gz-endless.gz": (b"HTTP/1.0 200 OK\r\n\r\n" + gz, "endless-raw"),
+        "/gz-endless-chunked.gz": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                   + b"%x\r\n" % len(gz) + gz + b"\r\n", "endless-chunks"),
+    }
+
+
+ANSWERS.update(gzip_answers(FAULT_GZ))
+# The same answers as /small-gz-... for the first 1500 lines of the plain file: a file small enough
+# for the launcher to inflate whole rather than while it arrives.
+SMALL_GZ = gzip.compress(FAULT_PLAIN[:len(FAULT_PLAIN) * 1500 // 4000], compresslevel=6, mtime=0)
+ANSWERS.update({"/small-" + path[1:]: answer for path, answer in gzip_answers(SMALL_GZ).items()})
+
 DRIP_SECONDS = 0.05
 # A response the client never asked for, sent after a complete one on the same connection.
 LATE_EXTRA = b"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nforged"

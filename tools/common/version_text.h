@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include <libdeflate.h>
 #include <mbedtls/build_info.h>
 #include <zlib.h>
 
@@ -11,7 +12,8 @@
 // Set by the build from the dependency build's record (the exact packages it resolved); without
 // it, the versions the headers declare.
 #ifndef CORVANE_DEPS_VERSIONS
-#define CORVANE_DEPS_VERSIONS "mbedTLS " MBEDTLS_VERSION_STRING ", zlib " ZLIB_VERSION
+#define CORVANE_DEPS_VERSIONS \
+  "mbedTLS " MBEDTLS_VERSION_STRING ", zlib " ZLIB_VERSION ", libdeflate " LIBDEFLATE_VERSION_STRING
 #endif
 
 inline std::string VersionText(const char* program) {

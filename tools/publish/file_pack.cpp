@@ -16,6 +16,19 @@ constexpr size_t kReadBlock = 256 * 1024;
 // Compressed output is collected up to this size before one write.
 constexpr size_t kWriteBlock = 1024 * 1024;
 
+// Reads until the buffer is full or the file ends, so that a short block means the end and the
+// way a file is compressed depends on its size alone, never on how the system split the reads.
+bool ReadBlock(platform::InputFile& input, unsigned char* buffer, size_t capacity, size_t* got) {
+  *got = 0;
+  while (*got < capacity) {
+    size_t part = 0;
+    if (!input.Read(buffer + *got, capacity - *got, &part)) return false;
+    if (part == 0) break;
+    *got += part;
+  }
+  return true;
+}
+
 // Writes the pending bytes and empties the buffer.
 bool Flush(ReplacingFile* file, std::string* pending, std::string* error) {
   bool ok = file->Write(pending->data(), pending->size(), error);
@@ -45,9 +58,10 @@ bool CompressFile(const std::u16string& source, const std::u16string& gzPath, co
   uint64_t size = 0;
   uint64_t csize = 0;
   bool ok = true;
+  bool whole = false;  // the file ended within its first block, compressed whole
   for (;;) {
     size_t got = 0;
-    if (!input.Read(block.data(), block.size(), &got)) {
+    if (!ReadBlock(input, block.data(), block.size(), &got)) {
       *error = SystemFailure(publish_text::kCannotRead, label);
       ok = false;
       break;
@@ -60,6 +74,12 @@ bool CompressFile(const std::u16string& source, const std::u16string& gzPath, co
     }
     size += got;
     hash.Update(block.data(), got);
+    if (size < block.size()) {
+      // Smaller than a block: the whole file is here (most files of a release are).
+      whole = true;
+      if (!scratch.wholeGzip.Compress(block.data(), got, &pending)) ok = false;
+      break;
+    }
     if (!gzip.Add(block.data(), got, &pending)) {
       ok = false;
       break;
@@ -72,13 +92,13 @@ bool CompressFile(const std::u16string& source, const std::u16string& gzPath, co
       }
     }
   }
-  if (ok && !gzip.Finish(&pending)) ok = false;
+  if (ok && !whole && !gzip.Finish(&pending)) ok = false;
   if (ok) {
     csize += pending.size();
     ok = Flush(&output, &pending, error) && output.Commit(error);
   }
   if (!ok) {
-    // A failure of zlib's own has no system reason to give.
+    // A failure of the compressor's own has no system reason to give.
     if (error->empty()) *error = FormatText(publish_text::kCannotWriteNoReason, label + ".gz");
     return false;  // the temporary goes with output
   }

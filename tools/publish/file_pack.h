@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pipeline/sha256.h"
+#include "pipeline/gzip_whole.h"
 #include "pipeline/gzip_writer.h"
 
 struct FileDigest {
@@ -14,9 +15,12 @@ struct FileDigest {
 };
 
 // What one thread keeps from one file to the next, so that packing a release of many small files
-// allocates nothing per file: the deflate state, the read block, the pending output and the hash.
+// allocates nothing per file: the deflate states, the read block, the pending output and the hash.
+// A file that one read block holds whole is compressed at once by libdeflate (wholeGzip); a larger
+// one streams through zlib (gzip).
 struct PackScratch {
   GzipWriter gzip;
+  WholeGzipCompressor wholeGzip;
   Sha256 hash;
   std::vector<unsigned char> block;
   std::string pending;

@@ -7,7 +7,7 @@
 #include "pipeline/chunk_index.h"
 #include "pipeline/chunk_store.h"
 #include "pipeline/chunker.h"
-#include "pipeline/gzip_writer.h"
+#include "pipeline/gzip_whole.h"
 #include "pipeline/sha256.h"
 #include "platform/files.h"
 #include "support/text.h"
@@ -51,7 +51,7 @@ struct StoreScratch {
   std::vector<unsigned char> block;
   std::string chunk;
   std::string gzipped;
-  GzipWriter gzip;
+  WholeGzipCompressor gzip;  // a chunk is whole in memory: compressed at once
   Sha256 fileHash;
   Sha256 chunkHash;
 };
@@ -81,9 +81,7 @@ bool WriteChunk(const std::u16string& outFolder, const std::string& digest, Stor
                 StoreResult* result) {
   std::string objectPath = ChunkObjectPath(digest);
   scratch.gzipped.clear();
-  scratch.gzip.Restart();
-  if (!scratch.gzip.Add(scratch.chunk.data(), scratch.chunk.size(), &scratch.gzipped) ||
-      !scratch.gzip.Finish(&scratch.gzipped)) {
+  if (!scratch.gzip.Compress(scratch.chunk.data(), scratch.chunk.size(), &scratch.gzipped)) {
     result->error = FormatText(publish_text::kCannotWriteNoReason, StoreLabel(objectPath));
     return false;
   }
