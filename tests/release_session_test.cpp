@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/messages.h"
+#include "pipeline/file_fetch.h"
 #include "engine/release_step.h"
 #include "engine/update_session.h"
 #include "helpers/game_bytes.h"
@@ -272,6 +273,97 @@ TEST_F(ReleaseSessionThreads, ServerStates) {
     if (row.before != Before::Nothing && !succeeded) {
       EXPECT_EQ(ReadTestFile(keptRecord), ReleaseRecordText(9, previous.manifest));
     }
+  }
+}
+
+
+// What the server offers as "manifest.json.gz", and what the signed record says of it.
+enum class GzipServed {
+  NotNamed,        // on the server, but the record has no "gzip" member: an older publisher's record
+  Good,            // the gzip of the manifest, named with its size
+  Missing,         // named, not on the server
+  Truncated,       // named with its full size, its second half missing
+  Damaged,         // named, one byte of its compressed data changed
+  OtherBytes,      // named with its own size, but the gzip of the manifest with a space added: only
+                   // what it decodes to tells it apart
+  LongerThanNamed, // the right gzip, but the record names one byte less
+};
+
+TEST_F(ReleaseSessionThreads, CompressedManifest) {
+  const std::string fallback = U8(FormatText(kLogManifestGzipFallback, u""));
+  const std::string fallbackTail = fallback.substr(fallback.find(';'));
+  struct Row {
+    const char* name;
+    GzipServed gzip;
+    bool manifestMatches;   // the served manifest.json is the one the record names
+    bool gzipRequested;
+    bool manifestRequested;
+    std::string logged;     // a piece of a line the log must hold
+    std::string error;      // empty: the session ends up to date
+  } rows[] = {
+      {"a record without the member: manifest.json as before", GzipServed::NotNamed, true, false, true,
+       U8(kLogManifestFromServer), ""},
+      {"the gzip named and served", GzipServed::Good, true, true, false, "manifest.json.gz: del servidor, ", ""},
+      {"the gzip named and missing", GzipServed::Missing, true, true, true,
+       U8(FormatText(kLogManifestGzipFallback, ServerAnsweredText(404))), ""},
+      {"the gzip cut short", GzipServed::Truncated, true, true, true,
+       U8(FormatText(kLogManifestGzipFallback, kManifestGzipDamaged)), ""},
+      {"the gzip damaged", GzipServed::Damaged, true, true, true, fallbackTail, ""},
+      {"the gzip of other bytes", GzipServed::OtherBytes, true, true, true, "manifest.json.gz: descomprime a ", ""},
+      {"the gzip longer than the record says", GzipServed::LongerThanNamed, true, true, true,
+       "manifest.json.gz: pasa de los ", ""},
+      {"the gzip of other bytes, and manifest.json is not the record's either", GzipServed::OtherBytes, false, true,
+       true, "rechazado: manifest.json (", U8(kErrorManifestDamaged)},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string site = NewSite();
+    std::u16string install = temp_.Child(u"gzip" + Utf8ToWide(std::to_string(index++)));
+    Release served = MakeRelease(9);
+    Serve(site, &served);
+    std::string gzip;
+    if (row.gzip != GzipServed::Missing) {
+      ServeGzip(servers_.www, site, "manifest.json", row.gzip == GzipServed::OtherBytes ? served.manifest + " " : served.manifest);
+      gzip = ReadTestFile(SiteFolder(site) + u"\\manifest.json.gz");
+    }
+    if (row.gzip == GzipServed::Truncated) ServeFile(servers_.www, site, "manifest.json.gz", gzip.substr(0, gzip.size() / 2));
+    if (row.gzip == GzipServed::Damaged) {
+      std::string damaged = gzip;
+      damaged[damaged.size() / 2] ^= 0x55;
+      ServeFile(servers_.www, site, "manifest.json.gz", damaged);
+    }
+    if (!row.manifestMatches) ServeFile(servers_.www, site, "manifest.json", served.manifest + "  ");
+    std::string record = ReleaseRecordText(9, served.manifest);
+    if (row.gzip != GzipServed::NotNamed) {
+      size_t named = gzip.size() - (row.gzip == GzipServed::LongerThanNamed ? 1 : 0);
+      if (row.gzip == GzipServed::Missing) named = 100;
+      const std::string member = "{\"manifest\": {";
+      ASSERT_EQ(record.find(member), 0u) << record;
+      record.insert(member.size(), "\"gzip\": " + std::to_string(named) + ", ");
+    }
+    WriteSignedRelease(SiteFolder(site), record, signer_, Signing::Good);
+
+    AccessLog log;
+    Run(install, site, true);
+    std::string sessionLog = ReadTestFile(WorkFilePath(install, kLogFileName));
+    EXPECT_NE(sessionLog.find(row.logged), std::string::npos) << sessionLog;
+    EXPECT_EQ(log.Requested(site, "manifest.json.gz", row.gzipRequested), row.gzipRequested);
+    EXPECT_EQ(log.Requested(site, "manifest.json", row.manifestRequested), row.manifestRequested);
+    if (row.error.empty()) {
+      EXPECT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << U8(GetError(board_));
+      EXPECT_TRUE(Holds(install, served));
+      // The manifest is kept as the record names it, whichever way it travelled.
+      EXPECT_EQ(ReadTestFile(WorkFilePath(install, kKeptManifestName)), served.manifest);
+      EXPECT_EQ(sessionLog.find("ERROR"), std::string::npos) << sessionLog;
+    } else {
+      EXPECT_EQ(board_.phase.load(), UpdatePhase::Failed);
+      EXPECT_EQ(U8(GetError(board_)), row.error);
+      EXPECT_TRUE(HoldsNone(install, served));
+    }
+    // One way or the other, never both ways twice.
+    bool fellBack = row.gzipRequested && row.manifestRequested;
+    EXPECT_EQ(sessionLog.find(fallbackTail) != std::string::npos, fellBack) << sessionLog;
   }
 }
 
