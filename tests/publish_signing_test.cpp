@@ -320,6 +320,7 @@ TEST_F(PublishSigning, CheckFindsARecordThatDoesNotMatchItsFolder) {
     change(&copy);
     return ReleaseRecordToJson(copy);
   };
+  using Problems = std::vector<std::pair<std::string, std::string>>;
   // The compressed manifest cut short, and one of other bytes (the manifest with a space added).
   const std::string gzip = original[kGzip];
   const int64_t gzipSize = (int64_t)gzip.size();
@@ -336,7 +337,6 @@ TEST_F(PublishSigning, CheckFindsARecordThatDoesNotMatchItsFolder) {
     otherGzipProblems.emplace_back(kGzip, FormatText(publish_text::kCheckManifestGzipCsize, otherGzip.size(), gzipSize));
   }
 
-  using Problems = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     const char* name;
     std::map<std::string, std::string> changed;  // document, new bytes ("" removes it)
@@ -350,7 +350,8 @@ TEST_F(PublishSigning, CheckFindsARecordThatDoesNotMatchItsFolder) {
       {"another version", {{kRecord, rewritten([](ReleaseRecord* r) { r->version = 9; })}}, nullptr,
        {{kRecord, FormatText(publish_text::kCheckReleaseVersion, 9, 3)}}},
       {"other manifest size", {{kRecord, rewritten([](ReleaseRecord* r) { r->manifestSize += 1; })}}, nullptr,
-       {{kRecord, publish_text::kCheckReleaseManifest}}},
+       {{kRecord, publish_text::kCheckReleaseManifest},
+        {kGzip, FormatText(publish_text::kCheckManifestGzipSize, record.manifestSize, record.manifestSize + 1)}}},
       {"other launcher", {{kRecord, rewritten([](ReleaseRecord* r) { r->launcher.version = 4; })}}, nullptr,
        {{kRecord, publish_text::kCheckReleaseLauncher}}},
       {"launcher left out", {{kRecord, rewritten([](ReleaseRecord* r) { r->hasLauncher = false; })}}, nullptr,

@@ -284,8 +284,8 @@ enum class GzipServed {
   Missing,         // named, not on the server
   Truncated,       // named with its full size, its second half missing
   Damaged,         // named, one byte of its compressed data changed
-  OtherBytes,      // named with its own size, but the gzip of the manifest with a space added: only
-                   // what it decodes to tells it apart
+  OtherBytes,      // named with its own size, but the gzip of the manifest with its last byte changed:
+                   // only the digest of what it decodes to tells it apart
   LongerThanNamed, // the right gzip, but the record names one byte less
 };
 
@@ -324,7 +324,9 @@ TEST_F(ReleaseSessionThreads, CompressedManifest) {
     Serve(site, &served);
     std::string gzip;
     if (row.gzip != GzipServed::Missing) {
-      ServeGzip(servers_.www, site, "manifest.json", row.gzip == GzipServed::OtherBytes ? served.manifest + " " : served.manifest);
+      std::string plain = served.manifest;
+      if (row.gzip == GzipServed::OtherBytes) plain.back() = ' ';
+      ServeGzip(servers_.www, site, "manifest.json", plain);
       gzip = ReadTestFile(SiteFolder(site) + u"\\manifest.json.gz");
     }
     if (row.gzip == GzipServed::Truncated) ServeFile(servers_.www, site, "manifest.json.gz", gzip.substr(0, gzip.size() / 2));
