@@ -1,5 +1,7 @@
 #include "engine/manifest_fetch.h"
 
+#include <algorithm>
+
 #include "engine/messages.h"
 #include "pipeline/file_fetch.h"
 #include "pipeline/gzip_decoder.h"
@@ -24,12 +26,15 @@ struct Receiving {
 bool ReceivingSink(void* context, const char* data, size_t length) {
   auto* in = static_cast<Receiving*>(context);
   if (CancelRequested(*in->board)) return false;
-  in->received += length;
-  if (in->received > in->maxBytes) {
+  // Up to the record's size, so that a gzip followed by more bytes in one piece is still decoded.
+  size_t take = (size_t)std::min<uint64_t>(length, in->maxBytes - in->received);
+  in->received += take;
+  bool more = take == 0 || in->decoder.Feed(data, take, &in->output);
+  if (take < length) {
     in->cutLong = true;
     return false;
   }
-  return in->decoder.Feed(data, length, &in->output);
+  return more;
 }
 
 void AppendDecoded(void* context, const unsigned char* data, size_t length) {
@@ -61,12 +66,14 @@ int FetchCompressedManifest(HttpsConnection& connection, const ParsedUrl& url, c
   std::string error;
   int status = connection.Get(url, kManifestGzipPath, ReceivingSink, &in, &error);
   if (CancelRequested(board)) return kOutcomeStopped;
-  // A body cut because its bytes were wrong or too many is judged by what it decoded to.
-  if (in.cutLong) return FallBack(FormatText(kManifestGzipTooLong, record.manifestGzipSize));
-  if (status != 200 && !(status == kOutcomeStopped && in.decoder.failed())) {
-    return FallBack(status < 0 ? Utf8ToWide(error) : ServerAnsweredText(status));
+  // A body cut because its bytes were wrong or too many is judged by what it decoded to: bytes
+  // past the end of the gzip data are never looked at.
+  bool stoppedBySink = status == kOutcomeStopped && (in.decoder.failed() || in.cutLong);
+  if (status != 200 && !stoppedBySink) return FallBack(status < 0 ? Utf8ToWide(error) : ServerAnsweredText(status));
+  if (!in.decoder.ended()) {
+    if (in.cutLong) return FallBack(FormatText(kManifestGzipTooLong, record.manifestGzipSize));
+    return FallBack(kManifestGzipDamaged);
   }
-  if (!in.decoder.ended()) return FallBack(kManifestGzipDamaged);
   std::string digest = hash.FinishHex();
   if (in.output.bytesWritten != (uint64_t)record.manifestSize || digest != record.manifestSha256) {
     return FallBack(FormatText(kManifestGzipOther, in.output.bytesWritten, digest, record.manifestSize,

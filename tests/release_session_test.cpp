@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/messages.h"
-#include "pipeline/file_fetch.h"
 #include "engine/release_step.h"
 #include "engine/update_session.h"
 #include "helpers/game_bytes.h"
@@ -16,6 +15,7 @@
 #include "helpers/signed_release.h"
 #include "helpers/temp_folder.h"
 #include "helpers/test_servers.h"
+#include "pipeline/file_fetch.h"
 #include "platform/files.h"
 #include "support/format.h"
 #include "support/log.h"
@@ -276,7 +276,6 @@ TEST_F(ReleaseSessionThreads, ServerStates) {
   }
 }
 
-
 // What the server offers as "manifest.json.gz", and what the signed record says of it.
 enum class GzipServed {
   NotNamed,        // on the server, but the record has no "gzip" member: an older publisher's record
@@ -286,7 +285,8 @@ enum class GzipServed {
   Damaged,         // named, one byte of its compressed data changed
   OtherBytes,      // named with its own size, but the gzip of the manifest with its last byte changed:
                    // only the digest of what it decodes to tells it apart
-  LongerThanNamed, // the right gzip, but the record names one byte less
+  LongerThanNamed, // the right gzip, but the record names half its size
+  TrailingBytes,   // the right gzip, named with its size, and bytes after it in the body
 };
 
 TEST_F(ReleaseSessionThreads, CompressedManifest) {
@@ -312,6 +312,8 @@ TEST_F(ReleaseSessionThreads, CompressedManifest) {
       {"the gzip of other bytes", GzipServed::OtherBytes, true, true, true, "manifest.json.gz: descomprime a ", ""},
       {"the gzip longer than the record says", GzipServed::LongerThanNamed, true, true, true,
        "manifest.json.gz: pasa de los ", ""},
+      // Judged by what it decodes to, as every gzip is: what follows the gzip data is not looked at.
+      {"bytes after the gzip", GzipServed::TrailingBytes, true, true, false, "manifest.json.gz: del servidor, ", ""},
       {"the gzip of other bytes, and manifest.json is not the record's either", GzipServed::OtherBytes, false, true,
        true, "rechazado: manifest.json (", U8(kErrorManifestDamaged)},
   };
@@ -335,10 +337,13 @@ TEST_F(ReleaseSessionThreads, CompressedManifest) {
       damaged[damaged.size() / 2] ^= 0x55;
       ServeFile(servers_.www, site, "manifest.json.gz", damaged);
     }
+    if (row.gzip == GzipServed::TrailingBytes) {
+      ServeFile(servers_.www, site, "manifest.json.gz", gzip + std::string(300, 'x'));
+    }
     if (!row.manifestMatches) ServeFile(servers_.www, site, "manifest.json", served.manifest + "  ");
     std::string record = ReleaseRecordText(9, served.manifest);
     if (row.gzip != GzipServed::NotNamed) {
-      size_t named = gzip.size() - (row.gzip == GzipServed::LongerThanNamed ? 1 : 0);
+      size_t named = row.gzip == GzipServed::LongerThanNamed ? gzip.size() / 2 : gzip.size();
       if (row.gzip == GzipServed::Missing) named = 100;
       const std::string member = "{\"manifest\": {";
       ASSERT_EQ(record.find(member), 0u) << record;
