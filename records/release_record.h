@@ -5,14 +5,14 @@
 // "format" other than kReleaseRecordFormat is a record this launcher cannot read.
 //
 //   {"format":1,"version":42,
-//    "manifest":{"sha256":"<64 hex digits>","size":4194304,"gzip":524288},
+//    "manifest":{"sha256":"<64 hex digits>","size":4194304,"gzip":1529856},
 //    "launcher":{"version":3,"sha256":"<64 hex digits>","size":1504256,"file":"corvane-launcher.exe"},
 //    "store":{"format":1,"path":"store/"}}
 //
 // "gzip", when present, says the server also offers the manifest compressed, as
 // kManifestGzipPath, and how many bytes that file has. A manifest of a large release is megabytes
-// of repetitive text that every changed release makes each player fetch again; compressed it is a
-// small part of that. The size and digest above are still those of the decoded manifest, so the
+// of repetitive text that every changed release makes each player fetch again; compressed it is
+// about a third of that (the digests are what does not compress). The size and digest above are still those of the decoded manifest, so the
 // file is judged by what it decodes to and "manifest.json" stays the release's manifest for every
 // launcher: one that does not know the member, or finds the file missing or damaged, fetches
 // "manifest.json" as before. A "gzip" that is not a number above 0 is ignored the same way.
@@ -79,7 +79,7 @@ bool IsCompleteLauncherRecord(const LauncherRecord& record);
 
 // False when the text is not a record this launcher can use: not JSON, not an object, another
 // format, a manifest without a 64-digit lowercase digest or a size above 0. A manifest "gzip" that
-// is not a number above 0 is read as none. A "launcher" member
-// that is not an object is ignored, and so is a "store" member that is not an object with a
-// "format" above 0 and a "path" that IsStoreFolderPath takes.
+// is not a number above 0 is read as none. A "launcher" member that is not an object is ignored,
+// and so is a "store" member that is not an object with a "format" above 0 and a "path" that
+// IsStoreFolderPath takes.
 bool ParseReleaseRecord(std::string_view text, ReleaseRecord* out);
