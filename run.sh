@@ -35,7 +35,7 @@ trap 'nginx_site_stop "$nginx_dir"' EXIT
 
 port=$(nginx_site_ports 1)
 nginx_site_server "$port" "" "root $server;" \
-  'location ~ ^/launcher/(manifest\.json|release\.json(\.sig)?|launcher/legacy\.json)$ { add_header Cache-Control no-cache; }' |
+  'location ~ ^/launcher/(manifest\.json(\.gz)?|release\.json(\.sig)?|launcher/legacy\.json)$ { add_header Cache-Control no-cache; }' |
   nginx_site_write "$nginx_dir" 1
 nginx_site_start "$nginx_dir"
 export CORVANE_UPDATE_URL="http://127.0.0.1:$port/launcher/"
@@ -47,7 +47,7 @@ run_update() {
   timeout "$update_limit" "$corvane" update --dir "$install" --release-key "$demo/release.pub"
   took=$(($(date +%s%3N) - start))
   printf 'took %d.%03d s; the log says: %s; %s\n' $((took / 1000)) $((took % 1000)) \
-    "$(grep -a 'manifest.json: ' "$install/.launcher/win7_log.txt" | cut -d' ' -f2- | tr -d '\r')" \
+    "$(grep -a 'manifest.json\(.gz\)\?: ' "$install/.launcher/win7_log.txt" | cut -d' ' -f2- | tr -d '\r')" \
     "$(grep -a 'listo: ' "$install/.launcher/win7_log.txt" | cut -d' ' -f2- | tr -d '\r')"
 }
 

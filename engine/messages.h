@@ -81,3 +81,15 @@ inline constexpr std::u16string_view kLogSettled =
 inline constexpr std::u16string_view kLogManifestFromServer = u"manifest.json: del servidor";
 inline constexpr std::u16string_view kLogKeptManifestStale =
     u"manifest.json: la copia guardada no es la que nombra release.json; se pide de nuevo";
+
+// The compressed manifest (engine/manifest_fetch.h). Its size on the server.
+inline constexpr std::u16string_view kLogManifestGzip = u"manifest.json.gz: del servidor, %d bytes";
+// Why it was not used: the transport's error, the server's answer or one of the texts below.
+inline constexpr std::u16string_view kLogManifestGzipFallback = u"manifest.json.gz: %s; se pide manifest.json";
+// The size release.json gives the compressed file.
+inline constexpr std::u16string_view kManifestGzipTooLong = u"pasa de los %d bytes que dice release.json";
+inline constexpr std::u16string_view kManifestGzipDamaged =
+    u"el gzip está dañado, cortado o descomprime a más bytes que los que dice release.json";
+// The size and SHA-256 decoded, then the ones the record names.
+inline constexpr std::u16string_view kManifestGzipOther =
+    u"descomprime a %d bytes (sha256 %s) y release.json nombra %d bytes (sha256 %s)";

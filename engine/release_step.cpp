@@ -1,5 +1,6 @@
 #include "engine/release_step.h"
 
+#include "engine/manifest_fetch.h"
 #include "engine/messages.h"
 #include "pipeline/file_fetch.h"
 #include "pipeline/self_update.h"
@@ -162,6 +163,14 @@ int ObtainManifestText(HttpsConnection& connection, const ParsedUrl& url, const 
       return kOutcomeDone;
     }
     if (stale) LogLine(kLogKeptManifestStale);
+    if (release.record.manifestGzipSize > 0) {
+      int fetched = FetchCompressedManifest(connection, url, release.record, board, text);
+      if (fetched == kOutcomeStopped) return kOutcomeStopped;
+      if (fetched == kOutcomeDone) {
+        ReplaceFileWhole(WorkFilePath(params.installDir, kKeptManifestName), *text);
+        return kOutcomeDone;
+      }
+    }
   }
   CappedFetch manifest;
   manifest.board = &board;

@@ -52,8 +52,9 @@ bool UpdateLauncherForRelease(HttpsConnection& connection, const ParsedUrl& url,
                               const ReleaseStep& release);
 
 // The manifest's text: without a record, "manifest.json" as the server gives it; with one, the
-// kept copy when it is the one the record names, otherwise "manifest.json" accepted only when its
-// size and SHA-256 are the record's, and then kept. Outcomes as ReadReleaseStep's.
+// kept copy when it is the one the record names, otherwise the compressed manifest when the record
+// names one (engine/manifest_fetch.h), otherwise (or when that fails) "manifest.json" accepted only
+// when its size and SHA-256 are the record's; what came from the server is then kept. Outcomes as ReadReleaseStep's.
 int ObtainManifestText(HttpsConnection& connection, const ParsedUrl& url, const UpdateSessionParams& params,
                        const ReleaseStep& release, std::string* text);
 

@@ -45,6 +45,10 @@ bool ParseReleaseRecord(std::string_view text, ReleaseRecord* out) {
   record.manifestSha256 = manifest->GetString("sha256");
   record.manifestSize = manifest->GetInteger("size");
   if (!IsLowercaseDigest(record.manifestSha256) || record.manifestSize <= 0) return false;
+  // Optional: without it the release is still whole, so a value that makes no sense is no reason
+  // to refuse the record.
+  record.manifestGzipSize = manifest->GetInteger("gzip");
+  if (record.manifestGzipSize < 0) record.manifestGzipSize = 0;
   const JsonValue* launcher = root.FindMember("launcher");
   if (launcher && launcher->kind == JsonKind::Object) {
     record.hasLauncher = true;

@@ -11,8 +11,10 @@
 
 #include "helpers/captured_output.h"
 #include "helpers/game_bytes.h"
+#include "helpers/gunzip.h"
 #include "helpers/temp_folder.h"
 #include "net/release_key.h"
+#include "pipeline/gzip_writer.h"
 #include "platform/file_sharing.h"
 #include "platform/files.h"
 #include "platform/private_file.h"
@@ -151,6 +153,12 @@ TEST_F(PublishSigning, ASignedReleaseNamesItsManifestAndLauncherExactly) {
   EXPECT_EQ(record.version, 5);
   EXPECT_EQ(record.manifestSize, (int64_t)manifest.size());
   EXPECT_EQ(record.manifestSha256, Digest(manifest));
+  // The compressed manifest: the exact bytes of manifest.json, named with its own size.
+  std::string manifestGzip = ReadTestFile(At(kManifestGzipPath));
+  std::string decoded;
+  ASSERT_TRUE(Gunzip(manifestGzip, &decoded));
+  EXPECT_EQ(decoded, manifest);
+  EXPECT_EQ(record.manifestGzipSize, (int64_t)manifestGzip.size());
   EXPECT_TRUE(record.hasStore);
   EXPECT_EQ(record.store.path, "store/");
   ASSERT_TRUE(record.hasLauncher);
@@ -175,6 +183,7 @@ TEST_F(PublishSigning, ASignedReleaseNamesItsManifestAndLauncherExactly) {
                                        "--sign-key", WideToUtf8(KeyFile())}))
                 .exit,
             kExitDone);
+  EXPECT_EQ(ReadTestFile(again + u"\\manifest.json.gz"), manifestGzip);
   EXPECT_EQ(ReadTestFile(again + u"\\release.json"), text);
   EXPECT_EQ(ReadTestFile(again + u"\\release.json.sig"), signature);
 }
@@ -300,7 +309,8 @@ TEST_F(PublishSigning, CheckFindsARecordThatDoesNotMatchItsFolder) {
             kExitDone);
   const char* kRecord = kReleaseRecordPath;
   const char* kSignature = kReleaseSignaturePath;
-  const std::vector<std::string> documents = {"manifest.json", kRecord, kSignature, "launcher/legacy.json"};
+  const char* kGzip = kManifestGzipPath;
+  const std::vector<std::string> documents = {"manifest.json", kGzip, kRecord, kSignature, "launcher/legacy.json"};
   std::map<std::string, std::string> original;
   for (const std::string& name : documents) original[name] = ReadTestFile(At(name));
   ReleaseRecord record;
@@ -310,8 +320,23 @@ TEST_F(PublishSigning, CheckFindsARecordThatDoesNotMatchItsFolder) {
     change(&copy);
     return ReleaseRecordToJson(copy);
   };
-
   using Problems = std::vector<std::pair<std::string, std::string>>;
+  // The compressed manifest cut short, and one of other bytes (the manifest with a space added).
+  const std::string gzip = original[kGzip];
+  const int64_t gzipSize = (int64_t)gzip.size();
+  ASSERT_EQ(record.manifestGzipSize, gzipSize);
+  const std::string cut = gzip.substr(0, gzip.size() / 2);
+  std::string otherGzip;
+  GzipWriter writer;
+  const std::string otherManifest = original["manifest.json"] + " ";
+  ASSERT_TRUE(writer.Add(otherManifest.data(), otherManifest.size(), &otherGzip) && writer.Finish(&otherGzip));
+  Problems otherGzipProblems = {
+      {kGzip, FormatText(publish_text::kCheckManifestGzipSize, record.manifestSize + 1, record.manifestSize)},
+      {kGzip, publish_text::kCheckDigest}};
+  if ((int64_t)otherGzip.size() != gzipSize) {
+    otherGzipProblems.emplace_back(kGzip, FormatText(publish_text::kCheckManifestGzipCsize, otherGzip.size(), gzipSize));
+  }
+
   struct Case {
     const char* name;
     std::map<std::string, std::string> changed;  // document, new bytes ("" removes it)
@@ -325,11 +350,22 @@ TEST_F(PublishSigning, CheckFindsARecordThatDoesNotMatchItsFolder) {
       {"another version", {{kRecord, rewritten([](ReleaseRecord* r) { r->version = 9; })}}, nullptr,
        {{kRecord, FormatText(publish_text::kCheckReleaseVersion, 9, 3)}}},
       {"other manifest size", {{kRecord, rewritten([](ReleaseRecord* r) { r->manifestSize += 1; })}}, nullptr,
-       {{kRecord, publish_text::kCheckReleaseManifest}}},
+       {{kRecord, publish_text::kCheckReleaseManifest},
+        {kGzip, FormatText(publish_text::kCheckManifestGzipSize, record.manifestSize, record.manifestSize + 1)}}},
       {"other launcher", {{kRecord, rewritten([](ReleaseRecord* r) { r->launcher.version = 4; })}}, nullptr,
        {{kRecord, publish_text::kCheckReleaseLauncher}}},
       {"launcher left out", {{kRecord, rewritten([](ReleaseRecord* r) { r->hasLauncher = false; })}}, nullptr,
        {{kRecord, publish_text::kCheckReleaseLauncher}}},
+      {"compressed manifest missing", {{kGzip, ""}}, nullptr,
+       {{kGzip, FormatText(publish_text::kCheckMissingGz, kGzip)}}},
+      {"compressed manifest cut short", {{kGzip, cut}}, nullptr,
+       {{kGzip, publish_text::kCheckTruncated},
+        {kGzip, FormatText(publish_text::kCheckManifestGzipCsize, cut.size(), gzipSize)}}},
+      {"compressed manifest of other bytes", {{kGzip, otherGzip}}, nullptr, otherGzipProblems},
+      {"other compressed size", {{kRecord, rewritten([](ReleaseRecord* r) { r->manifestGzipSize += 1; })}}, nullptr,
+       {{kGzip, FormatText(publish_text::kCheckManifestGzipCsize, gzipSize, gzipSize + 1)}}},
+      {"a record without it, and none there",
+       {{kRecord, rewritten([](ReleaseRecord* r) { r->manifestGzipSize = 0; })}, {kGzip, ""}}, nullptr, {}},
       {"not a record", {{kRecord, "{\"format\":1}"}}, &public_, {{kRecord, publish_text::kCheckDamagedRelease}}},
       {"no signature", {{kSignature, ""}}, &public_, {{kSignature, publish_text::kCheckMissingSignature}}},
       {"no signature, no key", {{kSignature, ""}}, nullptr, {}},

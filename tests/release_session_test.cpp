@@ -17,6 +17,7 @@
 #include "helpers/signed_release.h"
 #include "helpers/temp_folder.h"
 #include "helpers/test_servers.h"
+#include "pipeline/file_fetch.h"
 #include "platform/file_sharing.h"
 #include "platform/files.h"
 #include "records/verification_cache.h"
@@ -454,6 +455,104 @@ TEST(SettledRelease, ReadsOnlyWhole) {
     // What is written reads back the same.
     KeepSettledRelease(install, settled);
     EXPECT_EQ(ReadTestFile(WorkFilePath(install, kSettledReleaseName)), row.text);
+  }
+}
+
+// What the server offers as "manifest.json.gz", and what the signed record says of it.
+enum class GzipServed {
+  NotNamed,        // on the server, but the record has no "gzip" member: an older publisher's record
+  Good,            // the gzip of the manifest, named with its size
+  Missing,         // named, not on the server
+  Truncated,       // named with its full size, its second half missing
+  Damaged,         // named, one byte of its compressed data changed
+  OtherBytes,      // named with its own size, but the gzip of the manifest with its last byte changed:
+                   // only the digest of what it decodes to tells it apart
+  LongerThanNamed, // the right gzip, but the record names half its size
+  TrailingBytes,   // the right gzip, named with its size, and bytes after it in the body
+};
+
+TEST_F(ReleaseSessionThreads, CompressedManifest) {
+  const std::string fallback = U8(FormatText(kLogManifestGzipFallback, u""));
+  const std::string fallbackTail = fallback.substr(fallback.find(';'));
+  struct Row {
+    const char* name;
+    GzipServed gzip;
+    bool manifestMatches;   // the served manifest.json is the one the record names
+    bool gzipRequested;
+    bool manifestRequested;
+    std::string logged;     // a piece of a line the log must hold
+    std::string error;      // empty: the session ends up to date
+  } rows[] = {
+      {"a record without the member: manifest.json as before", GzipServed::NotNamed, true, false, true,
+       U8(kLogManifestFromServer), ""},
+      {"the gzip named and served", GzipServed::Good, true, true, false, "manifest.json.gz: del servidor, ", ""},
+      {"the gzip named and missing", GzipServed::Missing, true, true, true,
+       U8(FormatText(kLogManifestGzipFallback, ServerAnsweredText(404))), ""},
+      {"the gzip cut short", GzipServed::Truncated, true, true, true,
+       U8(FormatText(kLogManifestGzipFallback, kManifestGzipDamaged)), ""},
+      {"the gzip damaged", GzipServed::Damaged, true, true, true, fallbackTail, ""},
+      {"the gzip of other bytes", GzipServed::OtherBytes, true, true, true, "manifest.json.gz: descomprime a ", ""},
+      {"the gzip longer than the record says", GzipServed::LongerThanNamed, true, true, true,
+       "manifest.json.gz: pasa de los ", ""},
+      // Judged by what it decodes to, as every gzip is: what follows the gzip data is not looked at.
+      {"bytes after the gzip", GzipServed::TrailingBytes, true, true, false, "manifest.json.gz: del servidor, ", ""},
+      {"the gzip of other bytes, and manifest.json is not the record's either", GzipServed::OtherBytes, false, true,
+       true, "rechazado: manifest.json (", U8(kErrorManifestDamaged)},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string site = NewSite();
+    std::u16string install = temp_.Child(u"gzip" + Utf8ToWide(std::to_string(index++)));
+    Release served = MakeRelease(9);
+    Serve(site, &served);
+    std::string gzip;
+    if (row.gzip != GzipServed::Missing) {
+      std::string plain = served.manifest;
+      if (row.gzip == GzipServed::OtherBytes) plain.back() = ' ';
+      ServeGzip(servers_.www, site, "manifest.json", plain);
+      gzip = ReadTestFile(SiteFolder(site) + u"\\manifest.json.gz");
+    }
+    if (row.gzip == GzipServed::Truncated) ServeFile(servers_.www, site, "manifest.json.gz", gzip.substr(0, gzip.size() / 2));
+    if (row.gzip == GzipServed::Damaged) {
+      std::string damaged = gzip;
+      damaged[damaged.size() / 2] ^= 0x55;
+      ServeFile(servers_.www, site, "manifest.json.gz", damaged);
+    }
+    if (row.gzip == GzipServed::TrailingBytes) {
+      ServeFile(servers_.www, site, "manifest.json.gz", gzip + std::string(300, 'x'));
+    }
+    if (!row.manifestMatches) ServeFile(servers_.www, site, "manifest.json", served.manifest + "  ");
+    std::string record = ReleaseRecordText(9, served.manifest);
+    if (row.gzip != GzipServed::NotNamed) {
+      size_t named = row.gzip == GzipServed::LongerThanNamed ? gzip.size() / 2 : gzip.size();
+      if (row.gzip == GzipServed::Missing) named = 100;
+      const std::string member = "{\"manifest\": {";
+      ASSERT_EQ(record.find(member), 0u) << record;
+      record.insert(member.size(), "\"gzip\": " + std::to_string(named) + ", ");
+    }
+    WriteSignedRelease(SiteFolder(site), record, signer_, Signing::Good);
+
+    AccessLog log;
+    Run(install, site, true);
+    std::string sessionLog = ReadTestFile(WorkFilePath(install, kLogFileName));
+    EXPECT_NE(sessionLog.find(row.logged), std::string::npos) << sessionLog;
+    EXPECT_EQ(log.Requested(site, "manifest.json.gz", row.gzipRequested), row.gzipRequested);
+    EXPECT_EQ(log.Requested(site, "manifest.json", row.manifestRequested), row.manifestRequested);
+    if (row.error.empty()) {
+      EXPECT_EQ(board_.phase.load(), UpdatePhase::UpToDate) << U8(GetError(board_));
+      EXPECT_TRUE(Holds(install, served));
+      // The manifest is kept as the record names it, whichever way it travelled.
+      EXPECT_EQ(ReadTestFile(WorkFilePath(install, kKeptManifestName)), served.manifest);
+      EXPECT_EQ(sessionLog.find("ERROR"), std::string::npos) << sessionLog;
+    } else {
+      EXPECT_EQ(board_.phase.load(), UpdatePhase::Failed);
+      EXPECT_EQ(U8(GetError(board_)), row.error);
+      EXPECT_TRUE(HoldsNone(install, served));
+    }
+    // One way or the other, never both ways twice.
+    bool fellBack = row.gzipRequested && row.manifestRequested;
+    EXPECT_EQ(sessionLog.find(fallbackTail) != std::string::npos, fellBack) << sessionLog;
   }
 }
 

@@ -176,4 +176,39 @@ TEST(ReleaseRecord, Reading) {
   }
 }
 
+
+TEST(ReleaseRecord, ManifestGzipMember) {
+  const std::string digest(64, 'b');
+  struct Case {
+    const char* name;
+    std::string extra;  // after the manifest's size, inside its object
+    int64_t gzip;       // what the reader makes of it; 0: no compressed manifest
+  };
+  const Case cases[] = {
+      {"none", "", 0},
+      {"a size", R"(,"gzip":512)", 512},
+      {"larger than the manifest (a gzip of noise may be)", R"(,"gzip":11)", 11},
+      {"before the other members", R"(,"gzip":7,"later":{"x":1})", 7},
+      {"zero", R"(,"gzip":0)", 0},
+      {"negative", R"(,"gzip":-3)", 0},
+      {"a text", R"(,"gzip":"512")", 0},
+      {"an object", R"(,"gzip":{"size":512})", 0},
+      {"true", R"(,"gzip":true)", 0},
+      {"null", R"(,"gzip":null)", 0},
+      {"a fraction below one", R"(,"gzip":0.5)", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        R"({"format":1,"version":4,"manifest":{"sha256":")" + digest + R"(","size":10)" + c.extra + "}}";
+    ReleaseRecord record;
+    // The release is whole without the compressed manifest: a member that makes no sense is
+    // ignored, never a reason to refuse the record.
+    ASSERT_TRUE(ParseReleaseRecord(text, &record)) << text;
+    EXPECT_EQ(record.manifestGzipSize, c.gzip);
+    EXPECT_EQ(record.manifestSize, 10);
+    EXPECT_EQ(record.manifestSha256, digest);
+  }
+}
+
 }  // namespace

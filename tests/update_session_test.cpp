@@ -254,7 +254,7 @@ TEST_F(UpdateSessionThreadsSha256, EmptyFolderIsBroughtUpToDateAndASecondRunDoes
   std::vector<std::string> lines = {
       "Launcher Win7 v2 carpeta=" + U8(Install()) + " url=" + NginxUrl() + "\r\n",
       U8(FormatText(kLogReleaseRecord, 7, ReadTestFile(published_ + u"\\manifest.json").size())) + "\r\n",
-      U8(kLogManifestFromServer) + "\r\n",
+      U8(FormatText(kLogManifestGzip, ReadTestFile(published_ + u"\\manifest.json.gz").size())) + "\r\n",
       "manifest v7, " + n + " archivos\r\n",
       "verificado: faltan " + n + " archivos (0 MB comprimidos), borrados 0\r\n",
       U8(FormatText(kLogTransferred, 0, board_.bytesTotal.load(), 0)) + "\r\n",
@@ -416,6 +416,9 @@ TEST_F(UpdateSessionThreadsSha256, ManifestFaults) {
   Publish(5);
   std::u16string manifest = published_ + u"\\manifest.json";
   std::string good = ReadTestFile(manifest);
+  // The faults are manifest.json's: without the compressed copy the record names, each session
+  // falls back to it.
+  ASSERT_TRUE(platform::DeleteRegularFile(published_ + u"\\manifest.json.gz"));
 
   struct Case {
     const char* name;
@@ -665,19 +668,30 @@ TEST_F(UpdateSessionThreadsSha256, ServersThatDripOrNeverEnd) {
   Put("a.bin", GameBytes(30000, 1));
   Put("Data/b.bin", GameBytes(20000, 2));
   Publish(7);
+  const std::u16string gzipPath = published_ + u"\\manifest.json.gz";
+  const std::string gzip = ReadTestFile(gzipPath);
   struct Case {
     const char* mode;
+    bool compressedManifest;  // manifest.json.gz is on the server, as the record says
     UpdatePhase phase;
     std::string error;  // a prefix
     size_t retries;     // "reintento" lines in the log
   } cases[] = {
       // Each worker gives up on its own dripping file after its attempts.
-      {"drip", UpdatePhase::Failed, "No se pudo bajar ", 3},
-      {"endless", UpdatePhase::UpToDate, "", 0},
-      {"endless-manifest", UpdatePhase::Failed, "No se pudo buscar actualizaciones: " + U8(kManifestTooLarge), 0},
+      {"drip", true, UpdatePhase::Failed, "No se pudo bajar ", 3},
+      {"endless", true, UpdatePhase::UpToDate, "", 0},
+      // The compressed manifest came whole: what follows it is not looked at.
+      {"endless-manifest", true, UpdatePhase::UpToDate, "", 0},
+      {"endless-manifest", false, UpdatePhase::Failed,
+       "No se pudo buscar actualizaciones: " + U8(kManifestTooLarge), 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(std::string(c.mode) + (c.compressedManifest ? "" : ", manifest.json alone"));
+    if (c.compressedManifest) {
+      WriteTestFile(gzipPath, gzip);
+    } else {
+      ASSERT_TRUE(platform::DeleteRegularFile(gzipPath));
+    }
     platform::RemoveTree(Install());
     UpdateSessionParams params = Params(ScriptedUrl(c.mode));
     params.speedFloor = SpeedFloor{1024, 300};

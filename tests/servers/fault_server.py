@@ -197,10 +197,11 @@ def flaky_answer(path):
 #              LINK_BYTES_PER_SECOND for all connections together, a piece of each in turn
 #   drip       every ".gz" announced whole, then one byte every DRIP_SECONDS
 #   endless    every ".gz" without a length, followed by bytes without end
-#   endless-manifest  the manifest chunked, followed by chunks without end
-#   reset-manifest, reset-file (any "b.bin.gz"), reset-record (the launcher's update record, found
-#              or not): half the body, then a TCP reset; reset-once: the first request for each
-#              ".gz" so; reset-idle: every answer whole, then a reset while the connection idles
+#   endless-manifest  the manifest (and its gzip) chunked, followed by chunks without end
+#   reset-manifest (the manifest and its gzip), reset-file (any "b.bin.gz"), reset-record (the
+#              launcher's update record, found or not): half the body, then a TCP reset;
+#              reset-once: the first request for each ".gz" so; reset-idle: every answer whole,
+#              then a reset while the connection idles
 #   gate       like plain, but a chunk of the store ("store/chunks/...") is held back: the server
 #              creates GATE_WAITING in the release's folder (the first folder below www) and
 #              answers once the test has created GATE_OPEN there, so a test can act at the moment
@@ -303,10 +304,10 @@ def release_answer(target):
         return (b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(data)), "drip"
     if mode == "endless" and path.endswith(".gz"):
         return b"HTTP/1.0 200 OK\r\n\r\n" + data, "endless-raw"
-    if mode == "endless-manifest" and path.endswith("manifest.json"):
+    if mode == "endless-manifest" and path.endswith(("manifest.json", "manifest.json.gz")):
         return (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + b"%x\r\n" % len(data) + data
                 + b"\r\n"), "endless-chunks"
-    if mode == "reset-manifest" and path.endswith("manifest.json"):
+    if mode == "reset-manifest" and path.endswith(("manifest.json", "manifest.json.gz")):
         return cut_by_reset(data)
     if mode == "reset-file" and path.endswith("b.bin.gz"):
         return cut_by_reset(data)

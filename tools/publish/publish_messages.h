@@ -167,6 +167,9 @@ inline constexpr const char kCheckDamagedRelease[] = "release.json no es un regi
 inline constexpr const char kCheckReleaseManifest[] = "su manifest no es el manifest.json publicado (tamaño o sha256)";
 // release.json's version, then manifest.json's.
 inline constexpr const char kCheckReleaseVersion[] = "dice versión %d y manifest.json %d";
+// manifest.json.gz against the manifest release.json names: decoded bytes, then its own bytes.
+inline constexpr const char kCheckManifestGzipSize[] = "descomprime a %d bytes y release.json dice %d";
+inline constexpr const char kCheckManifestGzipCsize[] = "el .gz mide %d bytes y release.json dice gzip %d";
 inline constexpr const char kCheckReleaseStore[] = "nombra un almacén de trozos (store/) que no está en la carpeta";
 inline constexpr const char kCheckReleaseLauncher[] = "su launcher no es el de launcher/legacy.json";
 inline constexpr const char kCheckMissingSignature[] = "falta release.json.sig";

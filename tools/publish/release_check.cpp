@@ -29,6 +29,9 @@ struct CheckItem {
   int64_t size = 0;
   int64_t csize = 0;
   bool checkCsize = true;
+  // Where size and csize come from, as the problems word it.
+  const char* sizeProblem = publish_text::kCheckSize;
+  const char* csizeProblem = publish_text::kCheckCsize;
 };
 
 bool IsLowercaseHex(const std::string& text) {
@@ -55,10 +58,10 @@ std::vector<std::string> CheckOne(const CheckItem& item) {
   }
   // Size and digest mean something only for a stream that ended.
   bool ended = contents.verdict == GzipVerdict::Good || contents.verdict == GzipVerdict::BadTrailer;
-  if (ended && contents.size != (uint64_t)item.size) found.push_back(FormatText(publish_text::kCheckSize, contents.size, item.size));
+  if (ended && contents.size != (uint64_t)item.size) found.push_back(FormatText(item.sizeProblem, contents.size, item.size));
   if (ended && contents.sha256 != item.sha256) found.push_back(publish_text::kCheckDigest);
   if (item.checkCsize && contents.csize != (uint64_t)item.csize) {
-    found.push_back(FormatText(publish_text::kCheckCsize, contents.csize, item.csize));
+    found.push_back(FormatText(item.csizeProblem, contents.csize, item.csize));
   }
   return found;
 }
@@ -172,6 +175,19 @@ void CheckReleaseRecord(const std::u16string& folder, const ReleaseKey& key, Che
         report->problems.push_back({name, FormatText(publish_text::kCheckReleaseVersion, record.version, version)});
       }
     }
+  }
+  // The compressed manifest is what new launchers fetch: it must decode to the very bytes the
+  // record names, and have the size it says.
+  if (record.manifestGzipSize > 0) {
+    CheckItem item;
+    item.gzPath = folder + u"\\" + Utf8ToWide(kManifestGzipPath);
+    item.gzName = kManifestGzipPath;
+    item.sha256 = record.manifestSha256;
+    item.size = record.manifestSize;
+    item.csize = record.manifestGzipSize;
+    item.sizeProblem = publish_text::kCheckManifestGzipSize;
+    item.csizeProblem = publish_text::kCheckManifestGzipCsize;
+    for (std::string& problem : CheckOne(item)) report->problems.push_back({kManifestGzipPath, std::move(problem)});
   }
   if (record.hasStore && !platform::PathExists(StoreFolderPath(folder))) {
     report->problems.push_back({name, publish_text::kCheckReleaseStore});

@@ -84,6 +84,10 @@ std::string ReleaseRecordToJson(const ReleaseRecord& record) {
   AppendMember(&out, "sha256", record.manifestSha256);
   out.push_back(',');
   AppendMember(&out, "size", record.manifestSize);
+  if (record.manifestGzipSize > 0) {
+    out.push_back(',');
+    AppendMember(&out, "gzip", record.manifestGzipSize);
+  }
   out.push_back('}');
   if (record.hasLauncher) {
     out.append(",\"launcher\":");

@@ -15,7 +15,8 @@
 std::string ManifestToJson(const Manifest& manifest);
 std::string LauncherRecordToJson(const LauncherRecord& record);
 // One line, members in a fixed order, so that the same release always gives the same bytes and
-// therefore the same signature; the "launcher" member only when record.hasLauncher.
+// therefore the same signature; the manifest's "gzip" only when record.manifestGzipSize is above 0,
+// the "launcher" member only when record.hasLauncher.
 std::string ReleaseRecordToJson(const ReleaseRecord& record);
 
 // The manifest of the previous release in the same folder, as the launcher reads it, and the

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "pipeline/gzip_writer.h"
 #include "pipeline/sha256.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -104,13 +105,19 @@ bool ReadPrevious(const std::u16string& path, PreviousRelease* previous, Publish
   return true;
 }
 
+bool GzipManifest(const std::string& manifestText, std::string* gzip) {
+  GzipWriter writer;
+  return writer.Add(manifestText.data(), manifestText.size(), gzip) && writer.Finish(gzip);
+}
+
 // Writes release.json for the manifest just written and, with a key, its signature.
-bool WriteReleaseRecord(const std::u16string& out, const std::string& manifestText, int32_t version,
-                        const SigningKey* key, PublishReport* report) {
+bool WriteReleaseRecord(const std::u16string& out, const std::string& manifestText, int64_t manifestGzipSize,
+                        int32_t version, const SigningKey* key, PublishReport* report) {
   ReleaseRecord record;
   record.version = version;
   record.manifestSha256 = Sha256Hex(manifestText);
   record.manifestSize = (int64_t)manifestText.size();
+  record.manifestGzipSize = manifestGzipSize;
   if (report->launcherPublished) {
     record.hasLauncher = true;
     record.launcher = report->launcher;
@@ -302,11 +309,19 @@ bool PublishRelease(const PublishOptions& options, const ProgressCallback& progr
   manifest.deleted = RetiredPaths(previous, paths);
   if (!signing && !RemoveStaleSignature(out, report)) return false;
   std::string manifestText = ManifestToJson(manifest);
-  if (!WriteFileAtomically(manifestPath, manifestText, "manifest.json", &error)) {
+  // The compressed copy goes in before the manifest: a record that names it is written after both.
+  std::string manifestGzip;
+  if (!GzipManifest(manifestText, &manifestGzip)) {
+    report->failures.push_back(FormatText(publish_text::kCannotWriteNoReason, kManifestGzipPath));
+    return false;
+  }
+  if (!WriteFileAtomically(out + u"\\" + Utf8ToWide(kManifestGzipPath), manifestGzip, kManifestGzipPath, &error) ||
+      !WriteFileAtomically(manifestPath, manifestText, "manifest.json", &error)) {
     report->failures.push_back(error);
     return false;
   }
   report->files = manifest.entries.size();
   report->retired = manifest.deleted.size();
-  return WriteReleaseRecord(out, manifestText, manifest.version, signing ? &key : nullptr, report);
+  return WriteReleaseRecord(out, manifestText, (int64_t)manifestGzip.size(), manifest.version,
+                            signing ? &key : nullptr, report);
 }

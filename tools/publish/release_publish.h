@@ -1,7 +1,7 @@
 // Turning the game team's master copy into the folder the update server offers: "files/" + path
 // + ".gz" for every file, "launcher/" + name + ".gz" and "launcher/legacy.json" for the launcher,
-// then "manifest.json", then "release.json" (records/release_record.h) and, with a signing key,
-// "release.json.sig". What a release guarantees:
+// then "manifest.json.gz" and "manifest.json", then "release.json" (records/release_record.h) and,
+// with a signing key, "release.json.sig". What a release guarantees:
 //
 // - The same input gives the same bytes, on Linux and on Windows, whatever the number of jobs: the
 //   gzip files carry no name and no time, and the manifest lists files in byte order of their
@@ -30,16 +30,20 @@
 // - The version grows: one at or below the previous manifest's is refused before anything is
 //   written, unless force is set.
 // - The manifest goes last: each ".gz" is written under a temporary name (".crvpart") and renamed
-//   when complete; "launcher/legacy.json" and then "manifest.json" are written the same way only
-//   after every ".gz" is in place, so a launcher never asks for a file that is not there yet. If
-//   anything fails or the run is stopped, every thread gives up its file at the next block, its
-//   ".crvpart" is removed and neither document is written: the previous release stays what players
-//   read (a ".gz" that was already complete has replaced the previous one of that name).
+//   when complete; "launcher/legacy.json", then "manifest.json.gz" (the gzip of the manifest's
+//   exact bytes, which launchers fetch instead when the record names it) and then "manifest.json"
+//   are written the same way only after every other ".gz" is in place, so a launcher never asks
+//   for a file that is not there yet. If anything fails or the run is stopped, every thread gives
+//   up its file at the next block, its ".crvpart" is removed and neither document is written: the
+//   previous release stays what players read (a ".gz" that was already complete has replaced the
+//   previous one of that name; a new "manifest.json.gz" beside the previous record decodes to
+//   another manifest than it names, and launchers then fetch "manifest.json").
 // - The release has a record of its own: "release.json", written the same way right after
-//   "manifest.json", names the manifest by the size and SHA-256 of the exact bytes written and
-//   carries the launcher's record: the one written this run, or else the complete
-//   "launcher/legacy.json" already in the folder (none when there is no complete one). It is one
-//   line with its members in a fixed order, so the same release gives the same bytes.
+//   "manifest.json", names the manifest by the size and SHA-256 of the exact bytes written, and
+//   "manifest.json.gz" by its size, and carries the launcher's record: the one written this run,
+//   or else the complete "launcher/legacy.json" already in the folder (none when there is no
+//   complete one). It is one line with its members in a fixed order, so the same release gives
+//   the same bytes.
 // - A signed release is signed whole: with signingKeyFile, "release.json.sig" (the DER ECDSA
 //   signature of release.json's exact bytes, deterministic, so the same release gives the same
 //   signature too) goes in last. The key file is refused before anything is written when it is
