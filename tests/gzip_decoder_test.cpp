@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "helpers/gunzip.h"
 #include "helpers/temp_folder.h"
 #include "pipeline/gzip_header.h"
 #include "pipeline/sha256.h"
 #include "platform/files.h"
-#include "pipeline/gzip_writer.h"
 
 namespace {
 
@@ -30,15 +30,6 @@ std::string Plain(size_t size) {
     plain.push_back(plain.size() % 5 ? (char)('a' + (state >> 24) % 6) : (char)(state >> 16));
   }
   return plain;
-}
-
-// A whole gzip member as the publisher writes it: 10-byte header, DEFLATE data, 8-byte trailer.
-std::string Gzip(const std::string& plain) {
-  std::string gz;
-  GzipWriter writer;
-  EXPECT_TRUE(writer.Add(plain.data(), plain.size(), &gz));
-  EXPECT_TRUE(writer.Finish(&gz));
-  return gz;
 }
 
 std::string RawDeflate(const std::string& plain) {

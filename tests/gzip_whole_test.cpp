@@ -7,19 +7,11 @@
 #include <vector>
 
 #include "helpers/game_bytes.h"
+#include "helpers/gunzip.h"
 #include "pipeline/gzip_decoder.h"
 #include "pipeline/gzip_header.h"
-#include "pipeline/gzip_writer.h"
 
 namespace {
-
-std::string Gzip(const std::string& plain) {
-  std::string gz;
-  GzipWriter writer;
-  EXPECT_TRUE(writer.Add(plain.data(), plain.size(), &gz));
-  EXPECT_TRUE(writer.Finish(&gz));
-  return gz;
-}
 
 // The streaming decoder's verdict on the same bytes with the same bound.
 bool StreamingEnds(const std::string& gz, uint64_t bound) {

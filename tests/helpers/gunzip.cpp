@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
+#include <gtest/gtest.h>
+
 #include "pipeline/gzip_decoder.h"
 #include "pipeline/gzip_trailer.h"
+#include "pipeline/gzip_writer.h"
 
 namespace {
 
@@ -32,4 +35,12 @@ bool Gunzip(const std::string& gz, std::string* plain) {
   size_t at = (size_t)decoder.bytesUsed();
   if (gz.size() != at + kGzipTrailerBytes) return false;
   return collected.trailer.Matches(reinterpret_cast<const unsigned char*>(gz.data()) + at);
+}
+
+std::string Gzip(const std::string& plain) {
+  std::string gz;
+  GzipWriter writer;
+  EXPECT_TRUE(writer.Add(plain.data(), plain.size(), &gz));
+  EXPECT_TRUE(writer.Finish(&gz));
+  return gz;
 }

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
+#include "helpers/gunzip.h"
 #include "helpers/temp_folder.h"
 #include "pipeline/sha256.h"
 #include "support/text.h"
-#include "pipeline/gzip_writer.h"
 
 namespace {
 
@@ -23,10 +23,7 @@ std::u16string LocalPath(const std::u16string& www, const std::string& site, con
 
 uint64_t ServeGzip(const std::u16string& www, const std::string& site, const std::string& path,
                    const std::string& plain) {
-  std::string gz;
-  GzipWriter writer;
-  EXPECT_TRUE(writer.Add(plain.data(), plain.size(), &gz));
-  EXPECT_TRUE(writer.Finish(&gz));
+  std::string gz = Gzip(plain);
   ServeFile(www, site, path + ".gz", gz);
   return gz.size();
 }
