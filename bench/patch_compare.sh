@@ -284,7 +284,7 @@ if wanted 6; then
   printf '| 6. fresh install (median of %d) | - | %s / %s, %s wall, %s cpu | %s / %s, %s wall, %s cpu | - | - | - | - | - | no slower than whole .gz | %s |\n' \
     "$runs" "$(mb "${files[fresh_whole]}")" "$(mb "${sent[fresh_whole]}")" "$(seconds "$fw")" "$(seconds "$cw")" \
     "$(mb "${files[fresh_ours]}")" "$(mb "${sent[fresh_ours]}")" "$(seconds "$fo")" "$(seconds "$co")" \
-    "$(verdict "$fo <= $fw && $co <= $cw && ${sent[fresh_ours]} <= ${sent[fresh_whole]}")"
+    "$(verdict "$fo <= $fw && $co <= $cw && ${files[fresh_ours]} <= ${files[fresh_whole]}")"
 fi
 if wanted 1; then
   printf '| 1 at 1 MB/s | - | %s%s | %s | - | - | - | - | - | ours < 5 s | %s |\n' "$(seconds "${wall[slow_whole]}")" \
