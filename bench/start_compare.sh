@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # What a start costs when nothing changed: `corvane update` on an installed, up-to-date copy of
 # the reference release, against a server without a release record (every start fetches the
-# whole "manifest.json") and against one with a signed "release.json" (the launcher compares the
-# record's manifest digest with its kept copy and fetches nothing more). Also the start whose
-# kept copy is gone (the manifest travels, is checked against the record and parsed), and all
-# three again through a line held to 256 KB/s (nginx limit_rate). The bytes are what nginx sent
-# for the start's requests, headers included (its access log); wall and processor time are the
-# client's. Runs are interleaved; each figure is the median of RUNS (the best beside it).
+# whole "manifest.json") and against one with a signed "release.json". With the record, three
+# starts: a folder the last start left settled (the record names the manifest the folder was
+# found complete for: the cache file alone is compared with the files), one without that note
+# (the kept copy of the manifest is read, checked against the record and parsed), and one without
+# the kept copy either (the manifest travels, compressed when the record names its gzip); then
+# all of them again through a line held to 256 KB/s (nginx limit_rate). The bytes are what nginx
+# sent for the start's requests, headers included (its access log); wall and processor time are
+# the client's. Runs are interleaved; each figure is the median of RUNS (the best beside it).
 #
 #   bench/start_compare.sh [--release DIR] [--files N] [--bytes N] [--runs N]
 #
@@ -70,9 +72,15 @@ CORVANE_UPDATE_URL="http://127.0.0.1:${ports[0]}/launcher/" \
 now_ns() { date +%s%N; }
 # One start: prints its wall time (ms, to the tenth), processor time (ms) and the bytes nginx sent.
 # A server without a record is updated from without the key: a launcher with a key refuses it.
-start() { # port, path below the server (launcher/ or old/launcher/), drop the kept manifest (0/1)
+# What a start finds: "settled", the folder as the last start with the record left it (the cache
+# alone vouches for it); "kept", no note of that (the kept manifest is read and parsed); "fetched",
+# neither that note nor the kept manifest (the manifest travels, is checked and parsed).
+start() { # port, path below the server (launcher/ or old/launcher/), settled|kept|fetched
   local begin lines key=()
-  [ "$3" = 1 ] && rm -f "$install/.launcher/manifest.json"
+  case $3 in
+    kept) rm -f "$install/.launcher/win7_verified.txt" ;;
+    fetched) rm -f "$install/.launcher/win7_verified.txt" "$install/.launcher/manifest.json" ;;
+  esac
   [ "$2" = launcher/ ] && key=(--release-key "$work/release.pub")
   lines=$(wc -l < "$access_log" 2> /dev/null || echo 0)
   begin=$(now_ns)
@@ -94,12 +102,15 @@ add() { # name, "wall cpu bytes"
 }
 for run in $(seq "$runs"); do
   echo "run $run of $runs"
-  add old "$(start "${ports[0]}" old/launcher/ 0)"
-  add kept "$(start "${ports[0]}" launcher/ 0)"
-  add fetched "$(start "${ports[0]}" launcher/ 1)"
-  add kept_slow "$(start "${ports[1]}" launcher/ 0)"
-  add fetched_slow "$(start "${ports[1]}" launcher/ 1)"
-  add old_slow "$(start "${ports[1]}" old/launcher/ 0)"
+  # Each settled start follows a start with the record, which leaves the folder settled.
+  add old "$(start "${ports[0]}" old/launcher/ kept)"
+  add kept "$(start "${ports[0]}" launcher/ kept)"
+  add settled "$(start "${ports[0]}" launcher/ settled)"
+  add fetched "$(start "${ports[0]}" launcher/ fetched)"
+  add kept_slow "$(start "${ports[1]}" launcher/ kept)"
+  add settled_slow "$(start "${ports[1]}" launcher/ settled)"
+  add fetched_slow "$(start "${ports[1]}" launcher/ fetched)"
+  add old_slow "$(start "${ports[1]}" old/launcher/ kept)"
 done
 
 best() { tr ' ' '\n' <<< "$1" | grep . | sort -g | head -n 1; }
@@ -114,9 +125,11 @@ row() { # label, name
     "$(awk -v v="$(best "${wall[$2]}")" 'BEGIN { print v / 1000 }')" "$(awk -v v="$(median "${cpu[$2]}")" 'BEGIN { print v / 1000 }')"
 }
 row "no release record (every start fetches the manifest)" old
-row "signed record, kept manifest" kept
-row "signed record, manifest fetched and checked" fetched
+row "signed record, folder settled by the last start" settled
+row "signed record, kept manifest read and parsed" kept
+row "signed record, manifest fetched, checked, parsed" fetched
 row "256 KB/s: no release record" old_slow
+row "256 KB/s: signed record, folder settled" settled_slow
 row "256 KB/s: signed record, kept manifest" kept_slow
 row "256 KB/s: signed record, manifest fetched" fetched_slow
 echo
