@@ -58,7 +58,8 @@ from process_checks import RUN_BOUND_SECONDS, Runner, check, file_digest, finish
 
 WORK_FILES = {"win7_log.txt", "win7_cache.txt", "win7_cache.txt.tmp", "win7_cache_new.txt", "win7_session.txt",
               "win7_session.txt.tmp", "win7_lock", "escritura.tmp", "manifest.json", "manifest.json.tmp",
-              "release.json", "release.json.tmp", "win7_partial.txt", "win7_partial.txt.tmp"}
+              "release.json", "release.json.tmp", "win7_partial.txt", "win7_partial.txt.tmp",
+              "win7_verified.txt", "win7_verified.txt.tmp"}
 # The kept copies of the release record and its manifest: under their own names always whole.
 KEPT_DOCUMENTS = {"manifest.json", "release.json"}
 
