@@ -38,7 +38,9 @@ fetch() { # name suite debian-version
   rm -rf "$work" "$src/$name"
   mkdir -p "$work"
   uris=$(private_apt source --print-uris "$name/$suite" 2> /dev/null)
-  grep -qF "/${name}_$version.dsc' " <<< "$uris" || {
+  # By the file names apt lists (the second field): the addresses beside them are escaped ("~" as
+  # "%7e"), the names are not.
+  awk -v dsc="${name}_$version.dsc" '$2 == dsc { found = 1 } END { exit !found }' <<< "$uris" || {
     echo "fetch-sources.sh: $name from $suite is not $version any more; run again" >&2
     return 1
   }
