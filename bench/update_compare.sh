@@ -196,13 +196,13 @@ row() { # label, ours, theirs, goal: wall best and median, processor median, rat
 }
 printf '%-38s %9s %9s %9s %9s %9s %8s %8s %6s\n' "" "wall" "wall" "cpu" "other" "other" "wall" "cpu" "goal"
 printf '%-38s %9s %9s %9s %9s %9s %8s %8s %6s\n' "" "best" "median" "median" "wall med" "cpu med" "ratio" "ratio" ""
-row "fresh install over HTTP" corv_http pipe_http 3x
-row "fresh install over HTTPS" corv_https pipe_https 2.5x
-row "verify, no cache (other: 1 sha256sum)" verify sha_one 4x
+row "fresh install over HTTP" corv_http pipe_http 4x
+row "fresh install over HTTPS" corv_https pipe_https 3x
+row "verify, no cache (other: 1 sha256sum)" verify sha_one "4.5x cpu"
 row "  the same, portable SHA-256 forced" verify_portable sha_one ""
 u=${times[uptodate]}
 printf '%-34s %10s %10s %10s %10s %8s %8s\n' "up-to-date session" "$(seconds "$(best "$u")")" \
-  "$(seconds "$(median "$u")")" "" "" "" "< 0.5 s"
+  "$(seconds "$(median "$u")")" "" "" "" "< 0.15 s"
 r=${times[rss]}
 printf '%-34s %10s %10s %10s %10s %8s %8s\n' "peak memory of a fresh install" "$(($(best "$r") / 1024)) MB" \
-  "$(($(median "$r") / 1024)) MB" "" "" "" "< 32 MB"
+  "$(($(median "$r") / 1024)) MB" "" "" "" "< 24 MB"
