@@ -72,10 +72,14 @@ std::u16string ServerAnsweredText(int32_t status) { return FormatText(kServerAns
 
 bool CreateDownloadFile(const std::u16string& targetPath, platform::OutputFile* file, std::u16string* temporaryPath,
                         std::u16string* error) {
-  CreateParentDirectories(targetPath);
   *temporaryPath = targetPath;
   *temporaryPath += kDownloadSuffix;
-  // A leftover of an interrupted run may be read-only; it is emptied and reused.
+  // Created new at first: nearly always the folder is there (made for an earlier file) and no
+  // leftover is in the way, and a look before every file would cost each one a failing lookup or
+  // two. Otherwise the folders are made, and a leftover of an interrupted run, read-only perhaps,
+  // is emptied and reused.
+  if (file->CreateNew(*temporaryPath)) return true;
+  CreateParentDirectories(targetPath);
   platform::MakeAttributesNormal(*temporaryPath);
   if (file->Create(*temporaryPath)) return true;
   std::u16string systemError = LastSystemErrorText();
@@ -85,7 +89,9 @@ bool CreateDownloadFile(const std::u16string& targetPath, platform::OutputFile* 
 
 int32_t InstallDownloadFile(const std::u16string& temporaryPath, const std::u16string& targetPath,
                             std::u16string* error) {
-  // Read-only, hidden or system flags of the old file would stop the rename.
+  // Read-only, hidden or system flags of an old file would stop the rename; cleared only then, as
+  // a fresh install has no old file to look at.
+  if (platform::MoveReplacing(temporaryPath, targetPath)) return kOutcomeDone;
   platform::MakeAttributesNormal(targetPath);
   if (platform::MoveReplacing(temporaryPath, targetPath)) return kOutcomeDone;
   std::u16string systemError = LastSystemErrorText();
