@@ -133,6 +133,9 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   int status = connection.Get(baseUrl, requestPath, FileBodySink, &fetch, &transportError);
   // A body cut after its gzip data ended is judged by what it decoded to, like a complete one.
   bool stoppedBySink = status == kOutcomeStopped && (fetch.decoder.failed() || fetch.cutLong);
+  // The decoder holds up to a block of output until it is full; a transfer that stopped before
+  // its stream ended writes it too, so a kept download holds all it decoded.
+  if (!whole) fetch.decoder.Flush(&fetch.output);
   bool judgedByContent = status == 200 || stoppedBySink;
   bool ended = whole ? judgedByContent && InflateSmallFile(*scratch, fetch) : fetch.decoder.ended();
   std::string digest = hash.FinishHex();
