@@ -19,6 +19,8 @@ namespace {
 
 // The status line is set once per this many entries (and for every hashed file), not per entry.
 constexpr size_t kStatusEvery = 64;
+// Entries one thread decides in a row without hashing before it lets the others take the lock.
+constexpr size_t kDecidedPerHold = 64;
 // Threads that hash at once. A release verified without its cache is bound by hashing, and every
 // core hashes; more than this gains nothing on the disks of the machines the launcher runs on.
 constexpr unsigned kMaxHashThreads = 4;
@@ -76,19 +78,26 @@ void JudgeEntries(SharedPass& pass) {
   const std::u16string* localPath = nullptr;
   for (;;) {
     size_t i = 0;
+    bool hash = false;
     {
       std::lock_guard<std::mutex> held(pass.lock);
-      if (pass.cancelled || pass.next == pass.entries.size()) return;
-      if (CancelRequested(pass.board)) {
-        pass.cancelled = true;
-        return;
-      }
-      i = pass.next++;
-      if (!NeedsHashing(pass, i, &localPath, &pathScratch)) {
+      // Entries decided without hashing follow each other under one hold, up to a bound that lets
+      // a thread done hashing in: taking the lock anew for each, the threads woke each other for
+      // nearly every entry (a fresh install, whose files are all missing, or a cached folder).
+      for (size_t run = 0;; ++run) {
+        if (pass.cancelled || pass.next == pass.entries.size()) return;
+        if (CancelRequested(pass.board)) {
+          pass.cancelled = true;
+          return;
+        }
+        if (run == kDecidedPerHold) break;
+        i = pass.next++;
+        hash = NeedsHashing(pass, i, &localPath, &pathScratch);
+        if (hash) break;
         pass.board.filesDone.fetch_add(1);
-        continue;
       }
     }
+    if (!hash) continue;
     std::string digest;
     bool hashed = HashFileSha256(*localPath, &digest, &pass.board.cancelRequested, scratch);
     std::lock_guard<std::mutex> held(pass.lock);

@@ -58,6 +58,24 @@ int SendOnSocket(void* context, const unsigned char* data, size_t length) {
   return sent == 0 ? MBEDTLS_ERR_SSL_WANT_WRITE : MBEDTLS_ERR_NET_SEND_FAILED;
 }
 
+// One read into the read-ahead buffer, answered as mbedTLS's own receive with a time-out answers.
+// The socket itself keeps the time-out where the system allows it: mbedTLS's receive waits in a
+// select before every read, a second system call for each one, a large share of a fresh
+// install's calls.
+int ReceiveFromSocket(HttpsConnectionState& s, uint32_t timeoutMs) {
+  if (!s.socketKeepsTimeout || timeoutMs != s.readTimeoutMs) {
+    return mbedtls_net_recv_timeout(&s.net, s.readAhead.get(), kReadAheadSize, timeoutMs);
+  }
+  long got = platform::ReceiveSome(s.net.fd, s.readAhead.get(), kReadAheadSize);
+  if (got >= 0) return static_cast<int>(got);
+  switch (got) {
+    case platform::kReceiveTimedOut: return MBEDTLS_ERR_SSL_TIMEOUT;
+    case platform::kReceiveInterrupted: return MBEDTLS_ERR_SSL_WANT_READ;
+    case platform::kReceiveReset: return MBEDTLS_ERR_NET_CONN_RESET;
+    default: return MBEDTLS_ERR_NET_RECV_FAILED;
+  }
+}
+
 // Every byte from the socket passes here, during the handshake as well as for the records and the
 // plain reads after it, so this is where the speed floor is judged. mbedTLS asks again, each time
 // with a fresh time-out, until a whole record (up to 16 KiB) has arrived: judged only above it, a
@@ -66,7 +84,7 @@ int SendOnSocket(void* context, const unsigned char* data, size_t length) {
 int ReceiveAhead(void* context, unsigned char* buffer, size_t length, uint32_t timeoutMs) {
   HttpsConnectionState& s = *static_cast<HttpsConnectionState*>(context);
   if (s.aheadPos == s.aheadCount) {
-    int got = mbedtls_net_recv_timeout(&s.net, s.readAhead.get(), kReadAheadSize, timeoutMs);
+    int got = ReceiveFromSocket(s, timeoutMs);
     if (got <= 0) return got;
     if (!s.pace.Received(static_cast<uint64_t>(got))) {
       s.belowFloor = true;
@@ -173,6 +191,7 @@ bool HttpsConnection::Connect(const ParsedUrl& url, std::string* error) {
     return false;
   }
   platform::SendWithoutDelay(s.net.fd);  // see there: handshakes would stall otherwise
+  s.socketKeepsTimeout = platform::SetReceiveTimeout(s.net.fd, s.readTimeoutMs);
   if (!s.readAhead) s.readAhead = std::make_unique<unsigned char[]>(kReadAheadSize);
   s.belowFloor = false;
   s.pace.Restart();

@@ -19,9 +19,10 @@
 //   each handshake message separately, and with the default coalescing every handshake waited for
 //   the server's delayed acknowledgement (40 ms on Linux, up to 200 ms on Windows).
 // - mbedTLS reads each TLS record in two steps (header, then body), each a wait and a read. Both
-//   transports read the socket through a 64 KiB read-ahead buffer per connection (still with
-//   mbedTLS's own receive call and its time-out), so a 16 KiB record or a plain 16 KiB fill costs
-//   a fraction of a system call instead of two to four.
+//   transports read the socket through a 64 KiB read-ahead buffer per connection, so a 16 KiB
+//   record or a plain 16 KiB fill costs a fraction of a system call instead of two to four. The
+//   socket carries the read time-out itself (platform/socket_options.h), so a read is one system
+//   call with no wait before it; mbedTLS's receive with its own wait is the fallback.
 // - No read waits more than 30 seconds for data, and a transfer below the speed floor is cut
 //   (net/speed_floor.h); the constructor takes both so that tests can shorten them.
 #pragma once
@@ -76,6 +77,8 @@ struct HttpsConnectionState {
   std::unique_ptr<unsigned char[]> readAhead;
   int32_t aheadPos = 0;
   int32_t aheadCount = 0;
+  // The socket's own receive time-out is readTimeoutMs, so no read needs a wait before it.
+  bool socketKeepsTimeout = false;
   // Fixed for the object's life: the certificates trusted and the longest wait for data.
   std::span<const TrustAnchor> anchors;
   uint32_t readTimeoutMs = kDefaultReadTimeoutMs;

@@ -72,10 +72,14 @@ std::u16string ServerAnsweredText(int32_t status) { return FormatText(kServerAns
 
 bool CreateDownloadFile(const std::u16string& targetPath, platform::OutputFile* file, std::u16string* temporaryPath,
                         std::u16string* error) {
-  CreateParentDirectories(targetPath);
   *temporaryPath = targetPath;
   *temporaryPath += kDownloadSuffix;
-  // A leftover of an interrupted run may be read-only; it is emptied and reused.
+  // Created new at first: nearly always the folder is there (made for an earlier file) and no
+  // leftover is in the way, and a look before every file would cost each one a failing lookup or
+  // two. Otherwise the folders are made, and a leftover of an interrupted run, read-only perhaps,
+  // is emptied and reused.
+  if (file->CreateNew(*temporaryPath)) return true;
+  CreateParentDirectories(targetPath);
   platform::MakeAttributesNormal(*temporaryPath);
   if (file->Create(*temporaryPath)) return true;
   std::u16string systemError = LastSystemErrorText();
@@ -85,7 +89,9 @@ bool CreateDownloadFile(const std::u16string& targetPath, platform::OutputFile* 
 
 int32_t InstallDownloadFile(const std::u16string& temporaryPath, const std::u16string& targetPath,
                             std::u16string* error) {
-  // Read-only, hidden or system flags of the old file would stop the rename.
+  // Read-only, hidden or system flags of an old file would stop the rename; cleared only then, as
+  // a fresh install has no old file to look at.
+  if (platform::MoveReplacing(temporaryPath, targetPath)) return kOutcomeDone;
   platform::MakeAttributesNormal(targetPath);
   if (platform::MoveReplacing(temporaryPath, targetPath)) return kOutcomeDone;
   std::u16string systemError = LastSystemErrorText();
@@ -127,6 +133,9 @@ int32_t FetchFile(HttpsConnection& connection, const ParsedUrl& baseUrl, const s
   int status = connection.Get(baseUrl, requestPath, FileBodySink, &fetch, &transportError);
   // A body cut after its gzip data ended is judged by what it decoded to, like a complete one.
   bool stoppedBySink = status == kOutcomeStopped && (fetch.decoder.failed() || fetch.cutLong);
+  // The decoder holds up to a block of output until it is full; a transfer that stopped before
+  // its stream ended writes it too, so a kept download holds all it decoded.
+  if (!whole) fetch.decoder.Flush(&fetch.output);
   bool judgedByContent = status == 200 || stoppedBySink;
   bool ended = whole ? judgedByContent && InflateSmallFile(*scratch, fetch) : fetch.decoder.ended();
   std::string digest = hash.FinishHex();

@@ -27,6 +27,7 @@ void GzipDecoder::Reset() {
   failed_ = false;
   headerBuffer_.clear();
   bytesUsed_ = 0;
+  held_ = 0;
 }
 
 bool GzipDecoder::Feed(const char* data, size_t length, DecodeOutput* out) {
@@ -62,28 +63,38 @@ bool GzipDecoder::Feed(const char* data, size_t length, DecodeOutput* out) {
   return Inflate(bytes + length - behind, behind, out);
 }
 
+// The block fills across pieces: handed on at every piece's end, it went out a network read's
+// worth at a time (a 16 KiB piece decodes to about 25 KiB), three write calls where one does.
 bool GzipDecoder::Inflate(const unsigned char* data, size_t length, DecodeOutput* out) {
   for (;;) {
     size_t slice = length < kZlibMaxSlice ? length : kZlibMaxSlice;
     stream_.next_in = const_cast<Bytef*>(data);
     stream_.avail_in = (uInt)slice;
     for (;;) {
-      stream_.next_out = outputBlock_.get();
-      stream_.avail_out = (uInt)kDecodeBlockBytes;
+      stream_.next_out = outputBlock_.get() + held_;
+      stream_.avail_out = (uInt)(kDecodeBlockBytes - held_);
       uInt inputBefore = stream_.avail_in;
+      uInt roomBefore = stream_.avail_out;
       int result = inflate(&stream_, Z_NO_FLUSH);
       bytesUsed_ += inputBefore - stream_.avail_in;
-      size_t produced = kDecodeBlockBytes - stream_.avail_out;
-      if (produced != 0 && !Deliver(produced, out)) return false;
+      size_t produced = roomBefore - stream_.avail_out;
+      held_ += produced;
+      bool full = held_ == kDecodeBlockBytes;
       if (result == Z_STREAM_END) {
+        if (held_ != 0 && !Deliver(out)) return false;
         ended_ = true;
         return true;
       }
+      // What came before bad data is handed on, as a cut transfer's bytes are.
+      if (result != Z_OK && result != Z_BUF_ERROR) {
+        if (held_ != 0) Deliver(out);
+        return Fail();
+      }
+      if (full && !Deliver(out)) return false;
       // No progress without more input: wait for the next piece.
       if (result == Z_BUF_ERROR && produced == 0) break;
-      if (result != Z_OK && result != Z_BUF_ERROR) return Fail();
       // A full block may leave more output pending even when all input is taken.
-      if (stream_.avail_in == 0 && produced < kDecodeBlockBytes) break;
+      if (stream_.avail_in == 0 && !full) break;
     }
     data += slice;
     length -= slice;
@@ -91,7 +102,14 @@ bool GzipDecoder::Inflate(const unsigned char* data, size_t length, DecodeOutput
   }
 }
 
-bool GzipDecoder::Deliver(size_t produced, DecodeOutput* out) {
+bool GzipDecoder::Flush(DecodeOutput* out) {
+  if (failed_) return false;
+  return held_ == 0 || Deliver(out);
+}
+
+bool GzipDecoder::Deliver(DecodeOutput* out) {
+  size_t produced = held_;
+  held_ = 0;
   out->bytesWritten += produced;
   if (out->bytesWritten > out->byteLimit) return Fail();
   const unsigned char* block = outputBlock_.get();

@@ -1,7 +1,8 @@
 // Decoding a downloaded gzip file while it arrives: each body piece goes through the header
 // parser (pipeline/gzip_header.h) and zlib's raw inflate into one 64 KiB block, and every decoded
 // block is counted against the expected size, hashed and written, in that order; a block that
-// would pass the expected size is never written. One decoder serves one transfer attempt at a
+// would pass the expected size is never written. A block is handed on once it is full, when the
+// stream ends, or when the caller asks for what is held (Flush, for a transfer that was cut). One decoder serves one transfer attempt at a
 // time; Reset makes it ready for the next one without giving back its memory. What follows the
 // end of the DEFLATE stream (the trailer, a second member, anything) is never looked at: the
 // caller judges the result by size and digest. The publisher's --check and the tests read gzips
@@ -48,6 +49,9 @@ class GzipDecoder {
   // One body piece, in order. True asks for more; false stops the transfer for good (bad header,
   // corrupt data, too much output or a failed write).
   bool Feed(const char* data, size_t length, DecodeOutput* out);
+  // Hands on the decoded bytes still held in the block, so that a transfer cut before its stream
+  // ended keeps everything it decoded. False when the decoder failed or the bytes were refused.
+  bool Flush(DecodeOutput* out);
 
   bool ended() const { return ended_; }
   bool failed() const { return failed_; }
@@ -64,7 +68,8 @@ class GzipDecoder {
 
  private:
   bool Inflate(const unsigned char* data, size_t length, DecodeOutput* out);
-  bool Deliver(size_t produced, DecodeOutput* out);
+  // Hands on the block's held bytes and empties it.
+  bool Deliver(DecodeOutput* out);
   bool Fail() {
     failed_ = true;
     return false;
@@ -78,4 +83,5 @@ class GzipDecoder {
   std::string headerBuffer_;  // pieces of a header that has not arrived whole yet
   std::unique_ptr<unsigned char[]> outputBlock_;
   uint64_t bytesUsed_ = 0;
+  size_t held_ = 0;  // decoded bytes at the start of the output block, not handed on yet
 };

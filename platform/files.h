@@ -70,6 +70,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   bool Create(const std::u16string& path);
+  // Creates the file only where nothing is in its place yet; false when something is (or when its
+  // folder is missing), without touching it.
+  bool CreateNew(const std::u16string& path);
   // Opens an existing file, cuts it to its first keepBytes bytes and places the next Write right
   // after them; false when the file is missing, holds fewer bytes or cannot be cut.
   bool Resume(const std::u16string& path, uint64_t keepBytes);

@@ -162,6 +162,14 @@ bool OutputFile::Create(const std::u16string& path) {
   return true;
 }
 
+bool OutputFile::CreateNew(const std::u16string& path) {
+  Close();
+  int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
 bool OutputFile::Resume(const std::u16string& path, uint64_t keepBytes) {
   Close();
   if (keepBytes > (uint64_t)INT64_MAX) return false;

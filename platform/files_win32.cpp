@@ -168,6 +168,14 @@ bool OutputFile::Create(const std::u16string& path) {
   return true;
 }
 
+bool OutputFile::CreateNew(const std::u16string& path) {
+  Close();
+  HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(h);
+  return true;
+}
+
 bool OutputFile::Resume(const std::u16string& path, uint64_t keepBytes) {
   Close();
   if (keepBytes > (uint64_t)INT64_MAX) return false;

@@ -21,4 +21,26 @@ long SendSome(int socketDescriptor, const void* data, size_t length) {
   return WSAGetLastError() == WSAEINTR ? 0 : -1;
 }
 
+bool SetReceiveTimeout(int socketDescriptor, uint32_t milliseconds) {
+  // Windows takes the time-out as a DWORD of milliseconds, not as a timeval.
+  DWORD limit = milliseconds;
+  return setsockopt(static_cast<SOCKET>(socketDescriptor), SOL_SOCKET, SO_RCVTIMEO,
+                    reinterpret_cast<const char*>(&limit), sizeof limit) == 0;
+}
+
+long ReceiveSome(int socketDescriptor, void* buffer, size_t capacity) {
+  int chunk = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
+  int got = recv(static_cast<SOCKET>(socketDescriptor), static_cast<char*>(buffer), chunk, 0);
+  if (got != SOCKET_ERROR) return got;
+  // After a time-out Windows leaves the connection in no defined state; the caller closes it.
+  switch (WSAGetLastError()) {
+    case WSAETIMEDOUT:
+    case WSAEWOULDBLOCK: return kReceiveTimedOut;
+    case WSAEINTR: return kReceiveInterrupted;
+    case WSAECONNRESET:
+    case WSAECONNABORTED: return kReceiveReset;
+    default: return kReceiveFailed;
+  }
+}
+
 }  // namespace platform

@@ -337,6 +337,62 @@ std::string GzipReferringTo(const std::string& dictionary, const std::string& pl
   return Bytes({0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3}) + raw + std::string(8, '\0');
 }
 
+// What zlib alone makes of a gzip body that may stop anywhere: every byte it can decode.
+std::string ZlibPrefix(const std::string& body) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, 16 + 15), Z_OK);
+  std::string out(body.size() * 4 + 1024, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  z.avail_in = (uInt)body.size();
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = (uInt)out.size();
+  inflate(&z, Z_NO_FLUSH);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+
+// The decoder hands a block on once it is full; a transfer cut before its stream ended flushes
+// what is held, and then has written everything its bytes decode to, whatever the pieces.
+TEST(GzipDecoderSha256, FlushHandsOnWhatACutTransferDecoded) {
+  std::string plain = Plain(3 * kDecodeBlockBytes + 5000);
+  std::string gz = Gzip(plain);
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<size_t> cuts;
+    bool flushes;
+  } cases[] = {
+      {"cut in half", gz.substr(0, gz.size() / 2), {}, true},
+      {"cut in half, network-sized pieces", gz.substr(0, gz.size() / 2), {16384, 32768}, true},
+      {"cut early, small pieces", gz.substr(0, 3000), {100, 1000, 2000}, true},
+      {"whole: nothing left to hand on", gz, {16384}, true},
+      {"corrupt: nothing more once failed", gz.substr(0, 10) + std::string(500, '\xff'), {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GzipDecoder decoder;
+    Decoded before = DecodeWith(decoder, c.body, c.cuts, kNoLimit);
+    Sha256 hash;
+    DecodeOutput out;
+    out.hash = &hash;
+    out.byteLimit = kNoLimit;
+    out.bytesWritten = before.bytesWritten;
+    out.blockTap = Collect;
+    std::string rest;
+    out.blockTapContext = &rest;
+    EXPECT_EQ(decoder.Flush(&out), c.flushes);
+    if (!c.flushes) {
+      EXPECT_TRUE(rest.empty());
+      continue;
+    }
+    std::string written = before.plain + rest;
+    EXPECT_EQ(out.bytesWritten, written.size());
+    EXPECT_TRUE(written == ZlibPrefix(c.body));
+    EXPECT_TRUE(written == plain.substr(0, written.size()));
+  }
+}
+
 // A download worker keeps one decoder for all its files; after Reset it must behave exactly like a
 // new one, whatever the previous transfer left behind.
 TEST(GzipDecoderSha256, ResetServesTheNextFileLikeANewDecoder) {
