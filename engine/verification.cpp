@@ -19,8 +19,6 @@ namespace {
 
 // The status line is set once per this many entries (and for every hashed file), not per entry.
 constexpr size_t kStatusEvery = 64;
-// Entries one thread decides in a row without hashing before it lets the others take the lock.
-constexpr size_t kDecidedPerHold = 64;
 // Threads that hash at once. A release verified without its cache is bound by hashing, and every
 // core hashes; more than this gains nothing on the disks of the machines the launcher runs on.
 constexpr unsigned kMaxHashThreads = 4;
@@ -30,7 +28,7 @@ enum class Outcome : unsigned char { Unjudged, Correct, Hashed, Wrong };
 // One verification pass shared by its threads. Each thread claims the next entry in manifest
 // order and decides under the lock whatever needs no reading (existence, size, the cache), so the
 // status line changes in exactly the order a single thread would give; only the hashing runs
-// outside the lock. The cache is only read here: the calling thread applies every change after
+// outside the lock, two files at a time on each thread (HashFilesInPairs). The cache is only read here: the calling thread applies every change after
 // the others have ended.
 struct SharedPass {
   SharedPass(const std::vector<ManifestEntry>& e, const std::u16string& f, const VerificationCache& c, StatusBoard& b)
@@ -50,7 +48,7 @@ struct SharedPass {
 };
 
 // Under the pass's lock: true when the entry's file must be hashed; otherwise its outcome is set.
-// *localPath is the calling thread's: the hashing that follows outside the lock reads it.
+// *localPath may point into *scratch, which belongs to the claiming lane until its file is done.
 bool NeedsHashing(SharedPass& pass, size_t i, const std::u16string** localPath, std::u16string* scratch) {
   const ManifestEntry& entry = pass.entries[i];
   if (i % kStatusEvery == 0) SetStatus(pass.board, kStatusCheckingFiles);
@@ -72,43 +70,49 @@ bool NeedsHashing(SharedPass& pass, size_t i, const std::u16string** localPath, 
   return true;
 }
 
-void JudgeEntries(SharedPass& pass) {
-  HashScratch scratch;  // one read buffer per thread for the whole pass
-  std::u16string pathScratch;
-  const std::u16string* localPath = nullptr;
-  for (;;) {
-    size_t i = 0;
-    bool hash = false;
-    {
-      std::lock_guard<std::mutex> held(pass.lock);
-      // Entries decided without hashing follow each other under one hold, up to a bound that lets
-      // a thread done hashing in: taking the lock anew for each, the threads woke each other for
-      // nearly every entry (a fresh install, whose files are all missing, or a cached folder).
-      for (size_t run = 0;; ++run) {
-        if (pass.cancelled || pass.next == pass.entries.size()) return;
-        if (CancelRequested(pass.board)) {
-          pass.cancelled = true;
-          return;
-        }
-        if (run == kDecidedPerHold) break;
-        i = pass.next++;
-        hash = NeedsHashing(pass, i, &localPath, &pathScratch);
-        if (hash) break;
-        pass.board.filesDone.fetch_add(1);
+// The pass's entries as the files a thread hashes: each claim decides, under the lock, every entry
+// that needs no reading up to the next one that does.
+class PassQueue final : public FileHashQueue {
+ public:
+  explicit PassQueue(SharedPass& pass) : pass_(pass) {}
+
+  const std::u16string* Next(size_t* id, std::u16string* scratch) override {
+    std::lock_guard<std::mutex> held(pass_.lock);
+    for (;;) {
+      if (pass_.cancelled || pass_.next == pass_.entries.size()) return nullptr;
+      if (CancelRequested(pass_.board)) {
+        pass_.cancelled = true;
+        return nullptr;
       }
+      size_t i = pass_.next++;
+      const std::u16string* localPath = nullptr;
+      if (NeedsHashing(pass_, i, &localPath, scratch)) {
+        *id = i;
+        return localPath;
+      }
+      pass_.board.filesDone.fetch_add(1);
     }
-    if (!hash) continue;
-    std::string digest;
-    bool hashed = HashFileSha256(*localPath, &digest, &pass.board.cancelRequested, scratch);
-    std::lock_guard<std::mutex> held(pass.lock);
-    if (hashed && digest == pass.entries[i].sha256) {
-      pass.outcomes[i] = Outcome::Hashed;
-      pass.digests[i] = std::move(digest);
-    } else {
-      pass.outcomes[i] = Outcome::Wrong;
-    }
-    pass.board.filesDone.fetch_add(1);
   }
+
+  void Done(size_t i, bool hashed, std::string digest) override {
+    std::lock_guard<std::mutex> held(pass_.lock);
+    if (hashed && digest == pass_.entries[i].sha256) {
+      pass_.outcomes[i] = Outcome::Hashed;
+      pass_.digests[i] = std::move(digest);
+    } else {
+      pass_.outcomes[i] = Outcome::Wrong;
+    }
+    pass_.board.filesDone.fetch_add(1);
+  }
+
+ private:
+  SharedPass& pass_;
+};
+
+void JudgeEntries(SharedPass& pass) {
+  HashPairScratch scratch;  // the read buffers and hashes of this thread, for the whole pass
+  PassQueue queue(pass);
+  HashFilesInPairs(queue, &pass.board.cancelRequested, scratch);
 }
 
 // One per core (the system may not know: then one), at most kMaxHashThreads, never more than entries.

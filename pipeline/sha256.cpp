@@ -76,6 +76,24 @@ void Sha256::Update(const void* data, size_t length) {
   pendingLength_ = length;
 }
 
+void UpdateSideBySide(Sha256& first, const void* firstData, Sha256& second, const void* secondData, size_t length) {
+  size_t whole = length / kBlockBytes;
+  if (!first.instructions_ || !second.instructions_ || first.pendingLength_ > 0 || second.pendingLength_ > 0 ||
+      whole == 0) {
+    first.Update(firstData, length);
+    second.Update(secondData, length);
+    return;
+  }
+  const unsigned char* firstBytes = static_cast<const unsigned char*>(firstData);
+  const unsigned char* secondBytes = static_cast<const unsigned char*>(secondData);
+  Sha256BlocksSideBySideWithInstructions(first.state_, firstBytes, second.state_, secondBytes, whole);
+  const size_t folded = whole * kBlockBytes;
+  first.totalLength_ += folded;
+  second.totalLength_ += folded;
+  first.Update(firstBytes + folded, length - folded);
+  second.Update(secondBytes + folded, length - folded);
+}
+
 void Sha256::Finish(unsigned char digest[kDigestBytes]) {
   if (!instructions_) {
     mbedtls_sha256_finish(&context_, digest);

@@ -53,6 +53,12 @@ class Sha256 {
 
   bool UsesShaInstructions() const { return instructions_; }
 
+  // Feeds `length` bytes to each of two hashes: the same as first.Update(firstData, length) and
+  // second.Update(secondData, length), with the whole blocks of both folded side by side when both
+  // run on the SHA instructions and hold no incomplete block.
+  friend void UpdateSideBySide(Sha256& first, const void* firstData, Sha256& second, const void* secondData,
+                               size_t length);
+
  private:
   bool instructions_;
   mbedtls_sha256_context context_;
@@ -62,6 +68,8 @@ class Sha256 {
   size_t pendingLength_ = 0;
   uint64_t totalLength_ = 0;
 };
+
+void UpdateSideBySide(Sha256& first, const void* firstData, Sha256& second, const void* secondData, size_t length);
 
 // The digest of bytes held whole in memory, in the one text form (support/digest_text.h).
 std::string Sha256Hex(std::string_view bytes);

@@ -3,7 +3,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-// Only this function is compiled for the SHA instructions; the rest of the program stays on the
+// Only these functions are compiled for the SHA instructions; the rest of the program stays on the
 // baseline, so the same executable still runs on processors without them.
 #if defined(__i386__)
 // 32-bit Windows starts threads with a stack aligned to 4 bytes only; vector spills need 16.
@@ -25,56 +25,96 @@ alignas(16) constexpr uint32_t kRoundConstants[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
-}  // namespace
-
-CORVANE_SHA_TARGET void Sha256BlocksWithInstructions(uint32_t state[8], const unsigned char* data,
-                                                    size_t blocks) {
+// Folds the same number of blocks into each of Lanes messages. One message's rounds wait on each
+// other (every round instruction needs the last one's result); the rounds of two independent
+// messages interleave, so the core is kept busy while each one waits.
+template <int Lanes>
+__attribute__((target("sha,sse4.1"), always_inline)) inline void FoldBlocks(uint32_t* const state[Lanes],
+                                                                            const unsigned char* const data[Lanes],
+                                                                            size_t blocks) {
   // The message words are big-endian; this shuffle swaps the bytes of each 32-bit word.
   const __m128i byteSwap = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
 
   // The round instructions keep the state as ABEF and CDGH.
-  __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0xB1);
-  __m128i cdgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])), 0x1B);
-  __m128i abef = _mm_alignr_epi8(tmp, cdgh, 8);
-  cdgh = _mm_blend_epi16(cdgh, tmp, 0xF0);
+  __m128i abef[Lanes];
+  __m128i cdgh[Lanes];
+  const unsigned char* next[Lanes];
+  for (int k = 0; k < Lanes; ++k) {
+    __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[k][0])), 0xB1);
+    cdgh[k] = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[k][4])), 0x1B);
+    abef[k] = _mm_alignr_epi8(tmp, cdgh[k], 8);
+    cdgh[k] = _mm_blend_epi16(cdgh[k], tmp, 0xF0);
+    next[k] = data[k];
+  }
 
-  for (; blocks > 0; --blocks, data += 64) {
-    const __m128i abefBefore = abef;
-    const __m128i cdghBefore = cdgh;
-    __m128i w[4];
+  for (; blocks > 0; --blocks) {
+    __m128i abefBefore[Lanes];
+    __m128i cdghBefore[Lanes];
+    __m128i w[Lanes][4];
+    for (int k = 0; k < Lanes; ++k) {
+      abefBefore[k] = abef[k];
+      cdghBefore[k] = cdgh[k];
+    }
     // Sixteen groups of four rounds. Group g uses schedule words w[g % 4]; while it runs, the
     // words of the next groups are extended from it (msg1 three groups ahead, msg2 one ahead).
 #pragma GCC unroll 16
     for (int g = 0; g < 16; ++g) {
-      if (g < 4) {
-        w[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), byteSwap);
-      }
-      __m128i rounds = _mm_add_epi32(w[g & 3], _mm_load_si128(reinterpret_cast<const __m128i*>(&kRoundConstants[4 * g])));
-      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, rounds);
-      if (g >= 3 && g <= 14) {
-        __m128i& next = w[(g + 1) & 3];
-        next = _mm_add_epi32(next, _mm_alignr_epi8(w[g & 3], w[(g + 3) & 3], 4));
-        next = _mm_sha256msg2_epu32(next, w[g & 3]);
-      }
-      rounds = _mm_shuffle_epi32(rounds, 0x0E);
-      abef = _mm_sha256rnds2_epu32(abef, cdgh, rounds);
-      if (g >= 1 && g <= 12) {
-        w[(g + 3) & 3] = _mm_sha256msg1_epu32(w[(g + 3) & 3], w[g & 3]);
+#pragma GCC unroll 2
+      for (int k = 0; k < Lanes; ++k) {
+        if (g < 4) {
+          w[k][g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(next[k] + 16 * g)), byteSwap);
+        }
+        __m128i rounds = _mm_add_epi32(w[k][g & 3],
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(&kRoundConstants[4 * g])));
+        cdgh[k] = _mm_sha256rnds2_epu32(cdgh[k], abef[k], rounds);
+        if (g >= 3 && g <= 14) {
+          __m128i& ahead = w[k][(g + 1) & 3];
+          ahead = _mm_add_epi32(ahead, _mm_alignr_epi8(w[k][g & 3], w[k][(g + 3) & 3], 4));
+          ahead = _mm_sha256msg2_epu32(ahead, w[k][g & 3]);
+        }
+        rounds = _mm_shuffle_epi32(rounds, 0x0E);
+        abef[k] = _mm_sha256rnds2_epu32(abef[k], cdgh[k], rounds);
+        if (g >= 1 && g <= 12) {
+          w[k][(g + 3) & 3] = _mm_sha256msg1_epu32(w[k][(g + 3) & 3], w[k][g & 3]);
+        }
       }
     }
-    abef = _mm_add_epi32(abef, abefBefore);
-    cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    for (int k = 0; k < Lanes; ++k) {
+      abef[k] = _mm_add_epi32(abef[k], abefBefore[k]);
+      cdgh[k] = _mm_add_epi32(cdgh[k], cdghBefore[k]);
+      next[k] += 64;
+    }
   }
 
-  tmp = _mm_shuffle_epi32(abef, 0x1B);   // FEBA
-  cdgh = _mm_shuffle_epi32(cdgh, 0xB1);  // DCHG
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(tmp, cdgh, 0xF0));  // DCBA
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(cdgh, tmp, 8));     // HGFE
+  for (int k = 0; k < Lanes; ++k) {
+    __m128i feba = _mm_shuffle_epi32(abef[k], 0x1B);
+    __m128i dchg = _mm_shuffle_epi32(cdgh[k], 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[k][0]), _mm_blend_epi16(feba, dchg, 0xF0));  // DCBA
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[k][4]), _mm_alignr_epi8(dchg, feba, 8));     // HGFE
+  }
+}
+
+}  // namespace
+
+CORVANE_SHA_TARGET void Sha256BlocksWithInstructions(uint32_t state[8], const unsigned char* data,
+                                                    size_t blocks) {
+  uint32_t* const states[1] = {state};
+  const unsigned char* const datas[1] = {data};
+  FoldBlocks<1>(states, datas, blocks);
+}
+
+CORVANE_SHA_TARGET void Sha256BlocksSideBySideWithInstructions(uint32_t firstState[8], const unsigned char* firstData,
+                                                              uint32_t secondState[8],
+                                                              const unsigned char* secondData, size_t blocks) {
+  uint32_t* const states[2] = {firstState, secondState};
+  const unsigned char* const datas[2] = {firstData, secondData};
+  FoldBlocks<2>(states, datas, blocks);
 }
 
 #else
 
 // Never called: the processor check is false wherever these instructions do not exist.
 void Sha256BlocksWithInstructions(uint32_t*, const unsigned char*, size_t) {}
+void Sha256BlocksSideBySideWithInstructions(uint32_t*, const unsigned char*, uint32_t*, const unsigned char*, size_t) {}
 
 #endif

@@ -50,6 +50,8 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   bool Open(const std::u16string& path);
+  // The file's size when it was opened; it may change while it is read.
+  uint64_t SizeAtOpen() const { return sizeAtOpen_; }
   // False on a read error; *got is 0 at the end of the file.
   bool Read(void* buffer, size_t capacity, size_t* got);
   // The next Read starts offset bytes from the file's start.
@@ -58,6 +60,7 @@ class InputFile {
 
  private:
   intptr_t handle_ = -1;
+  uint64_t sizeAtOpen_ = 0;
 };
 
 // Writer of a new file (created or truncated), or of the start of an existing one (Resume),

@@ -17,6 +17,13 @@
 
 namespace platform {
 
+namespace {
+
+// Linux reads 128 KiB ahead of a sequential reader unasked.
+constexpr off_t kSequentialHintBytes = 128 * 1024;
+
+}  // namespace
+
 bool GetPathInfo(const std::u16string& path, PathInfo* out) {
   struct stat st;
   if (stat(Native(path).c_str(), &st) != 0) return false;
@@ -124,8 +131,11 @@ bool InputFile::Open(const std::u16string& path) {
     errno = EISDIR;
     return false;
   }
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // The larger read-ahead only helps a file longer than the default one; for the many small
+  // files of a release the call would cost more than it saves.
+  if (st.st_size > kSequentialHintBytes) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   handle_ = fd;
+  sizeAtOpen_ = (uint64_t)st.st_size;
   return true;
 }
 
@@ -150,6 +160,7 @@ void InputFile::Close() {
   if (handle_ == -1) return;
   close((int)handle_);
   handle_ = -1;
+  sizeAtOpen_ = 0;
 }
 
 OutputFile::~OutputFile() { Close(); }

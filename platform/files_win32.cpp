@@ -133,7 +133,15 @@ bool InputFile::Open(const std::u16string& path) {
   HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size)) {
+    DWORD saved = GetLastError();
+    CloseHandle(h);
+    SetLastError(saved);
+    return false;
+  }
   handle_ = reinterpret_cast<intptr_t>(h);
+  sizeAtOpen_ = (uint64_t)size.QuadPart;
   return true;
 }
 
@@ -156,6 +164,7 @@ void InputFile::Close() {
   if (handle_ == -1) return;
   CloseHandle(H(handle_));
   handle_ = -1;
+  sizeAtOpen_ = 0;
 }
 
 OutputFile::~OutputFile() { Close(); }

@@ -91,6 +91,44 @@ TEST_P(Sha256OnEachEngine, EverySplitMatchesThePortableWhole) {
   }
 }
 
+// Two messages fed side by side give the digests each gets alone, against the portable code:
+// with and without bytes of an incomplete block already held by either hash, for lengths around
+// a block, and with the other hash on the other code.
+TEST_P(Sha256OnEachEngine, SideBySideMatchesEachAlone) {
+  std::string first;
+  std::string second;
+  for (int i = 0; i < 1000; ++i) {
+    first.push_back(static_cast<char>(i * 37 + 11));
+    second.push_back(static_cast<char>(i * 101 + 7));
+  }
+  struct Case {
+    size_t firstLead;   // fed to the first hash alone before
+    size_t secondLead;  // fed to the second hash alone before
+    size_t together;    // then fed to both side by side
+  } cases[] = {
+      {0, 0, 0},   {0, 0, 1},  {0, 0, 63},  {0, 0, 64},   {0, 0, 65},   {0, 0, 640},
+      {0, 0, 703}, {64, 0, 128}, {0, 128, 200}, {5, 0, 128}, {0, 70, 300}, {63, 1, 129},
+  };
+  for (Sha256Engine other : {Sha256Engine::Portable, GetParam()}) {
+    for (const Case& c : cases) {
+      Sha256 a(GetParam());
+      Sha256 b(other);
+      a.Update(first.data(), c.firstLead);
+      b.Update(second.data(), c.secondLead);
+      UpdateSideBySide(a, first.data() + c.firstLead, b, second.data() + c.secondLead, c.together);
+      // The hashes go on alone afterwards, as a file outlasting its partner does.
+      a.Update(first.data() + c.firstLead + c.together, 7);
+      b.Update(second.data() + c.secondLead + c.together, 70);
+      Sha256 reference(Sha256Engine::Portable);
+      reference.Update(first.data(), c.firstLead + c.together + 7);
+      EXPECT_EQ(a.FinishHex(), reference.FinishHex()) << c.firstLead << "+" << c.together;
+      reference.Restart();
+      reference.Update(second.data(), c.secondLead + c.together + 70);
+      EXPECT_EQ(b.FinishHex(), reference.FinishHex()) << c.secondLead << "+" << c.together;
+    }
+  }
+}
+
 // The test program runs once more with the portable code forced; this shows which run this is.
 TEST(Sha256, AutomaticTakesTheInstructionsUnlessForced) {
   const char* forced = std::getenv(kForcePortableSha256Variable);
