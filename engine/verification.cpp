@@ -215,6 +215,7 @@ VerificationResult VerifyInstallation(std::vector<ManifestEntry> entries, Verifi
         continue;
       case Outcome::Hashed:
         cache.insert_or_assign(entry.path, CacheRecord{(uint64_t)entry.size, pass.writeTimes[i], std::move(pass.digests[i])});
+        ++result.hashed;
         continue;
       case Outcome::Wrong:
         cache.erase(entry.path);
