@@ -3,6 +3,7 @@
 #include "engine/messages.h"
 #include "pipeline/file_hash.h"
 #include "platform/files.h"
+#include "platform/folder_lookup.h"
 #include "support/format.h"
 #include "support/paths.h"
 #include "support/run_catching.h"
@@ -24,81 +25,105 @@ constexpr size_t kStatusEvery = 64;
 constexpr unsigned kMaxHashThreads = 4;
 
 enum class Outcome : unsigned char { Unjudged, Correct, Hashed, Wrong };
+// What a look at an entry's file found: its size and write time are then in the pass's lists.
+enum class Look : unsigned char { Pending, Found, Missing };
 
 // One verification pass shared by its threads. Each thread claims the next entry in manifest
-// order and decides under the lock whatever needs no reading (existence, size, the cache), so the
-// status line changes in exactly the order a single thread would give; only the hashing runs
-// outside the lock. The cache is only read here: the calling thread applies every change after
-// the others have ended.
+// order and looks its file up (size and write time) outside the lock: that system call is most of
+// what an up-to-date folder costs, and the threads make theirs side by side. Whatever needs no
+// reading (the size, the cache) is decided under the lock, entry after entry in manifest order,
+// by whichever thread finds the next entry looked at, so the status line changes in exactly the
+// order a single thread would give; the hashing runs outside the lock. The cache is only read
+// here: the calling thread applies every change after the others have ended.
 struct SharedPass {
   SharedPass(const std::vector<ManifestEntry>& e, const std::u16string& f, const VerificationCache& c, StatusBoard& b)
-      : entries(e), installFolder(f), cache(c), board(b), outcomes(e.size(), Outcome::Unjudged), writeTimes(e.size(), 0),
-        digests(e.size()) {}
+      : entries(e), installFolder(f), cache(c), board(b), outcomes(e.size(), Outcome::Unjudged),
+        looks(e.size(), Look::Pending), sizes(e.size(), 0), writeTimes(e.size(), 0), digests(e.size()) {}
 
   const std::vector<ManifestEntry>& entries;
   const std::u16string& installFolder;  // for entries whose local path the reader did not keep
   const VerificationCache& cache;
   StatusBoard& board;
   std::mutex lock;
-  size_t next = 0;
+  size_t nextLook = 0;   // the next entry whose file a thread looks up
+  size_t nextJudge = 0;  // the next entry judged; those before it all are, or are being hashed
   bool cancelled = false;
   std::vector<Outcome> outcomes;
-  std::vector<uint64_t> writeTimes;    // of the entries hashed
+  std::vector<Look> looks;
+  std::vector<uint64_t> sizes;         // as looked up
+  std::vector<uint64_t> writeTimes;    // as looked up, which a hashed entry is recorded with
   std::vector<std::string> digests;    // of the entries hashed
 };
 
-// Under the pass's lock: true when the entry's file must be hashed; otherwise its outcome is set.
-// *localPath is the calling thread's: the hashing that follows outside the lock reads it.
-bool NeedsHashing(SharedPass& pass, size_t i, const std::u16string** localPath, std::u16string* scratch) {
+// Under the pass's lock, once the entry's file was looked up: true when it must be hashed;
+// otherwise its outcome is set.
+bool NeedsHashing(SharedPass& pass, size_t i) {
   const ManifestEntry& entry = pass.entries[i];
   if (i % kStatusEvery == 0) SetStatus(pass.board, kStatusCheckingFiles);
-  uint64_t size = 0;
-  uint64_t writeTime = 0;
-  *localPath = &EntryLocalPath(entry, pass.installFolder, scratch);
-  if (!GetFileSizeAndTime(**localPath, &size, &writeTime) || size != (uint64_t)entry.size) {
+  if (pass.looks[i] != Look::Found || pass.sizes[i] != (uint64_t)entry.size) {
     pass.outcomes[i] = Outcome::Wrong;
     return false;
   }
   auto found = pass.cache.find(entry.path);
-  if (found != pass.cache.end() && found->second.size == size && found->second.writeTime == writeTime &&
+  if (found != pass.cache.end() && found->second.size == pass.sizes[i] && found->second.writeTime == pass.writeTimes[i] &&
       found->second.sha256 == entry.sha256) {
     pass.outcomes[i] = Outcome::Correct;
     return false;
   }
   SetStatus(pass.board, FormatText(kStatusCheckingFile, entry.path));
-  pass.writeTimes[i] = writeTime;
   return true;
+}
+
+// Under the pass's lock: judges the entries looked up so far, in order, up to the first that must
+// be hashed, whose index it returns (the caller hashes it); entries.size() when there was none.
+size_t JudgeLookedUp(SharedPass& pass) {
+  while (pass.nextJudge < pass.nextLook && pass.looks[pass.nextJudge] != Look::Pending) {
+    size_t i = pass.nextJudge++;
+    if (NeedsHashing(pass, i)) return i;
+    pass.board.filesDone.fetch_add(1);
+  }
+  return pass.entries.size();
 }
 
 void JudgeEntries(SharedPass& pass) {
   HashScratch scratch;  // one read buffer per thread for the whole pass
   std::u16string pathScratch;
-  const std::u16string* localPath = nullptr;
+  platform::FolderLookup lookup;  // the thread's own: the entries it takes are mostly in one folder
+  const size_t none = pass.entries.size();
+  std::unique_lock<std::mutex> held(pass.lock);
   for (;;) {
-    size_t i = 0;
-    {
-      std::lock_guard<std::mutex> held(pass.lock);
-      if (pass.cancelled || pass.next == pass.entries.size()) return;
-      if (CancelRequested(pass.board)) {
-        pass.cancelled = true;
-        return;
-      }
-      i = pass.next++;
-      if (!NeedsHashing(pass, i, &localPath, &pathScratch)) {
-        pass.board.filesDone.fetch_add(1);
-        continue;
-      }
+    if (pass.cancelled) return;
+    if (CancelRequested(pass.board)) {
+      pass.cancelled = true;
+      return;
     }
-    std::string digest;
-    bool hashed = HashFileSha256(*localPath, &digest, &pass.board.cancelRequested, scratch);
-    std::lock_guard<std::mutex> held(pass.lock);
-    if (hashed && digest == pass.entries[i].sha256) {
-      pass.outcomes[i] = Outcome::Hashed;
-      pass.digests[i] = std::move(digest);
-    } else {
-      pass.outcomes[i] = Outcome::Wrong;
+    // Judging comes first: a thread that ends leaves no entry looked up and unjudged unless
+    // another thread is still looking up an earlier one, and that thread judges it on its return.
+    if (size_t i = JudgeLookedUp(pass); i != none) {
+      const std::u16string& localPath = EntryLocalPath(pass.entries[i], pass.installFolder, &pathScratch);
+      held.unlock();
+      std::string digest;
+      bool hashed = HashFileSha256(localPath, &digest, &pass.board.cancelRequested, scratch);
+      held.lock();
+      if (hashed && digest == pass.entries[i].sha256) {
+        pass.outcomes[i] = Outcome::Hashed;
+        pass.digests[i] = std::move(digest);
+      } else {
+        pass.outcomes[i] = Outcome::Wrong;
+      }
+      pass.board.filesDone.fetch_add(1);
+      continue;
     }
-    pass.board.filesDone.fetch_add(1);
+    if (pass.nextLook == pass.entries.size()) return;
+    size_t i = pass.nextLook++;
+    held.unlock();
+    uint64_t size = 0;
+    uint64_t writeTime = 0;
+    bool found = GetFileSizeAndTime(lookup, EntryLocalPath(pass.entries[i], pass.installFolder, &pathScratch), &size, &writeTime);
+    held.lock();
+    pass.sizes[i] = size;
+    pass.writeTimes[i] = writeTime;
+    pass.looks[i] = found ? Look::Found : Look::Missing;
   }
 }
 

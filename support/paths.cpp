@@ -1,6 +1,7 @@
 #include "support/paths.h"
 
 #include "platform/files.h"
+#include "platform/folder_lookup.h"
 #include "support/text.h"
 
 bool IsReservedDeviceName(std::string_view name) {
@@ -82,10 +83,24 @@ void CreateParentDirectories(const std::u16string& filePath) {
   platform::CreateFolder(parent);
 }
 
-bool GetFileSizeAndTime(const std::u16string& path, uint64_t* size, uint64_t* writeTime) {
-  platform::PathInfo info;
-  if (!platform::GetPathInfo(path, &info) || info.isDirectory) return false;
+namespace {
+
+bool SizeAndTimeOfFile(bool found, const platform::PathInfo& info, uint64_t* size, uint64_t* writeTime) {
+  if (!found || info.isDirectory) return false;
   *size = info.size;
   *writeTime = info.writeTime;
   return true;
+}
+
+}  // namespace
+
+bool GetFileSizeAndTime(const std::u16string& path, uint64_t* size, uint64_t* writeTime) {
+  platform::PathInfo info;
+  return SizeAndTimeOfFile(platform::GetPathInfo(path, &info), info, size, writeTime);
+}
+
+bool GetFileSizeAndTime(platform::FolderLookup& lookup, const std::u16string& path, uint64_t* size,
+                        uint64_t* writeTime) {
+  platform::PathInfo info;
+  return SizeAndTimeOfFile(lookup.GetInfo(path, &info), info, size, writeTime);
 }
