@@ -6,6 +6,7 @@
 
 #include "engine/messages.h"
 #include "platform/files.h"
+#include "platform/folder_lookup.h"
 #include "records/verification_cache.h"
 #include "support/paths.h"
 #include "support/read_small_file.h"
@@ -118,6 +119,7 @@ SettledCheck CheckSettledFolder(const std::u16string& installDir, const SettledR
   board.filesDone.exchange(0);
 
   std::u16string local;  // one buffer for every path
+  platform::FolderLookup lookup;
   size_t seen = 0;
   bool cancelled = false;
   bool intact = ForEachSavedRecord(installDir, [&](std::string_view path, uint64_t size, uint64_t writeTime) {
@@ -131,7 +133,7 @@ SettledCheck CheckSettledFolder(const std::u16string& installDir, const SettledR
     ++seen;
     uint64_t fileSize = 0;
     uint64_t fileTime = 0;
-    if (!ManifestPathToLocal(installDir, path, &local) || !GetFileSizeAndTime(local, &fileSize, &fileTime) ||
+    if (!ManifestPathToLocal(installDir, path, &local) || !GetFileSizeAndTime(lookup, local, &fileSize, &fileTime) ||
         fileSize != size || fileTime != writeTime) {
       return false;
     }

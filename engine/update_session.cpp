@@ -231,7 +231,8 @@ void RunUpdateSession(UpdateSessionParams& params) {
   // vouches for them but the cache.
   ForgetSettledRelease(installDir);
   VerificationCache cache;
-  LoadCache(installDir, &cache);
+  LoadedCache loadedCache;
+  LoadCache(installDir, &cache, &loadedCache);
   MarkDoubt doubt = MarkDoubt::None;
   if (size_t forgotten = SettleSessionMark(installDir, params.bootClock(), &cache, &doubt); forgotten > 0) {
     LogLine(FormatText(doubt == MarkDoubt::EndUnconfirmed ? kLogEndUnconfirmed : kLogUnfinished, forgotten));
@@ -327,7 +328,12 @@ void RunUpdateSession(UpdateSessionParams& params) {
     DeleteRetiredFiles(kept, installDir, cache, board);
   }
 
-  SavedCache saved = SaveCache(installDir, cache, version);
+  // A start that hashed, deleted and downloaded nothing, and forgot no record, leaves the cache as
+  // it was loaded: when that is already the cache file of this version, writing it again (sorting
+  // and printing every record) would change nothing on the disk but its write time.
+  bool cacheUnchanged = verified.hashed == 0 && verified.toDownload.empty() && board.filesDeleted.load() == 0 &&
+                        CacheFileHolds(loadedCache, cache, version);
+  SavedCache saved = cacheUnchanged ? KeepCacheFile(installDir) : SaveCache(installDir, cache, version);
   ForgetCutDownloads(installDir);
   KeepReleaseRecord(installDir, release);
   EndSessionMark(installDir, params.bootClock(), !verified.toDownload.empty(), earliestInstall);

@@ -3,6 +3,7 @@
 #include "engine/messages.h"
 #include "pipeline/file_hash.h"
 #include "platform/files.h"
+#include "platform/folder_lookup.h"
 #include "support/format.h"
 #include "support/paths.h"
 #include "support/run_catching.h"
@@ -24,73 +25,100 @@ constexpr size_t kStatusEvery = 64;
 constexpr unsigned kMaxHashThreads = 4;
 
 enum class Outcome : unsigned char { Unjudged, Correct, Hashed, Wrong };
+// What a look at an entry's file found: its size and write time are then in the pass's lists.
+enum class Look : unsigned char { Pending, Found, Missing };
 
 // One verification pass shared by its threads. Each thread claims the next entry in manifest
-// order and decides under the lock whatever needs no reading (existence, size, the cache), so the
-// status line changes in exactly the order a single thread would give; only the hashing runs
-// outside the lock, two files at a time on each thread (HashFilesInPairs). The cache is only read here: the calling thread applies every change after
-// the others have ended.
+// order and looks its file up (size and write time) outside the lock: that system call is most of
+// what an up-to-date folder costs, and the threads make theirs side by side. Whatever needs no
+// reading (the size, the cache) is decided under the lock, entry after entry in manifest order,
+// by whichever thread finds the next entry looked at, so the status line changes in exactly the
+// order a single thread would give; the hashing runs outside the lock, two files at a time on each
+// thread. The cache is only read here: the calling thread applies every change after the others
+// have ended.
 struct SharedPass {
   SharedPass(const std::vector<ManifestEntry>& e, const std::u16string& f, const VerificationCache& c, StatusBoard& b)
-      : entries(e), installFolder(f), cache(c), board(b), outcomes(e.size(), Outcome::Unjudged), writeTimes(e.size(), 0),
-        digests(e.size()) {}
+      : entries(e), installFolder(f), cache(c), board(b), outcomes(e.size(), Outcome::Unjudged),
+        looks(e.size(), Look::Pending), sizes(e.size(), 0), writeTimes(e.size(), 0), digests(e.size()) {}
 
   const std::vector<ManifestEntry>& entries;
   const std::u16string& installFolder;  // for entries whose local path the reader did not keep
   const VerificationCache& cache;
   StatusBoard& board;
   std::mutex lock;
-  size_t next = 0;
+  size_t nextLook = 0;   // the next entry whose file a thread looks up
+  size_t nextJudge = 0;  // the next entry judged; those before it all are, or are being hashed
   bool cancelled = false;
   std::vector<Outcome> outcomes;
-  std::vector<uint64_t> writeTimes;    // of the entries hashed
+  std::vector<Look> looks;
+  std::vector<uint64_t> sizes;         // as looked up
+  std::vector<uint64_t> writeTimes;    // as looked up, which a hashed entry is recorded with
   std::vector<std::string> digests;    // of the entries hashed
 };
 
-// Under the pass's lock: true when the entry's file must be hashed; otherwise its outcome is set.
-// *localPath may point into *scratch, which belongs to the claiming lane until its file is done.
-bool NeedsHashing(SharedPass& pass, size_t i, const std::u16string** localPath, std::u16string* scratch) {
+// Under the pass's lock, once the entry's file was looked up: true when it must be hashed;
+// otherwise its outcome is set.
+bool NeedsHashing(SharedPass& pass, size_t i) {
   const ManifestEntry& entry = pass.entries[i];
   if (i % kStatusEvery == 0) SetStatus(pass.board, kStatusCheckingFiles);
-  uint64_t size = 0;
-  uint64_t writeTime = 0;
-  *localPath = &EntryLocalPath(entry, pass.installFolder, scratch);
-  if (!GetFileSizeAndTime(**localPath, &size, &writeTime) || size != (uint64_t)entry.size) {
+  if (pass.looks[i] != Look::Found || pass.sizes[i] != (uint64_t)entry.size) {
     pass.outcomes[i] = Outcome::Wrong;
     return false;
   }
   auto found = pass.cache.find(entry.path);
-  if (found != pass.cache.end() && found->second.size == size && found->second.writeTime == writeTime &&
+  if (found != pass.cache.end() && found->second.size == pass.sizes[i] && found->second.writeTime == pass.writeTimes[i] &&
       found->second.sha256 == entry.sha256) {
     pass.outcomes[i] = Outcome::Correct;
     return false;
   }
   SetStatus(pass.board, FormatText(kStatusCheckingFile, entry.path));
-  pass.writeTimes[i] = writeTime;
   return true;
 }
 
-// The pass's entries as the files a thread hashes: each claim decides, under the lock, every entry
-// that needs no reading up to the next one that does.
+// Under the pass's lock: judges the entries looked up so far, in order, up to the first that must
+// be hashed, whose index it returns (the caller hashes it); entries.size() when there was none.
+size_t JudgeLookedUp(SharedPass& pass) {
+  while (pass.nextJudge < pass.nextLook && pass.looks[pass.nextJudge] != Look::Pending) {
+    size_t i = pass.nextJudge++;
+    if (NeedsHashing(pass, i)) return i;
+    pass.board.filesDone.fetch_add(1);
+  }
+  return pass.entries.size();
+}
+
+// The pass's entries as the files a thread hashes, two at a time (HashFilesInPairs): each claim
+// judges what the threads have looked up, in order, and looks up the next file itself when nothing
+// judged needs hashing.
 class PassQueue final : public FileHashQueue {
  public:
   explicit PassQueue(SharedPass& pass) : pass_(pass) {}
 
   const std::u16string* Next(size_t* id, std::u16string* scratch) override {
-    std::lock_guard<std::mutex> held(pass_.lock);
+    const size_t none = pass_.entries.size();
+    std::unique_lock<std::mutex> held(pass_.lock);
     for (;;) {
-      if (pass_.cancelled || pass_.next == pass_.entries.size()) return nullptr;
+      if (pass_.cancelled) return nullptr;
       if (CancelRequested(pass_.board)) {
         pass_.cancelled = true;
         return nullptr;
       }
-      size_t i = pass_.next++;
-      const std::u16string* localPath = nullptr;
-      if (NeedsHashing(pass_, i, &localPath, scratch)) {
+      // Judging comes first: a thread that ends leaves no entry looked up and unjudged unless
+      // another thread is still looking up an earlier one, and that thread judges it on its return.
+      if (size_t i = JudgeLookedUp(pass_); i != none) {
         *id = i;
-        return localPath;
+        return &EntryLocalPath(pass_.entries[i], pass_.installFolder, scratch);
       }
-      pass_.board.filesDone.fetch_add(1);
+      if (pass_.nextLook == none) return nullptr;
+      size_t i = pass_.nextLook++;
+      held.unlock();
+      uint64_t size = 0;
+      uint64_t writeTime = 0;
+      bool found =
+          GetFileSizeAndTime(lookup_, EntryLocalPath(pass_.entries[i], pass_.installFolder, scratch), &size, &writeTime);
+      held.lock();
+      pass_.sizes[i] = size;
+      pass_.writeTimes[i] = writeTime;
+      pass_.looks[i] = found ? Look::Found : Look::Missing;
     }
   }
 
@@ -107,6 +135,7 @@ class PassQueue final : public FileHashQueue {
 
  private:
   SharedPass& pass_;
+  platform::FolderLookup lookup_;  // the thread's own: the entries it takes are mostly in one folder
 };
 
 void JudgeEntries(SharedPass& pass) {
@@ -228,6 +257,7 @@ VerificationResult VerifyInstallation(std::vector<ManifestEntry> entries, Verifi
         continue;
       case Outcome::Hashed:
         cache.insert_or_assign(entry.path, CacheRecord{(uint64_t)entry.size, pass.writeTimes[i], std::move(pass.digests[i])});
+        ++result.hashed;
         continue;
       case Outcome::Wrong:
         cache.erase(entry.path);

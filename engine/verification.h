@@ -18,6 +18,7 @@ struct VerificationResult {
   std::vector<ManifestEntry> toDownload;  // in manifest order
   uint64_t sizeSum = 0;   // installed bytes of toDownload, for the free-space check
   uint64_t csizeSum = 0;  // compressed bytes of toDownload, the download phase's total
+  size_t hashed = 0;      // files read and found correct, whose records the cache now holds anew
   bool cancelled = false;
 };
 

@@ -19,6 +19,10 @@ constexpr size_t kReadBlock = 65536;
 // A longer line is skipped whole: no record the launcher writes comes near it, and taking its
 // pieces as lines of their own would read the end of a long path as a record.
 constexpr size_t kMaxLineBytes = 65536;
+// For sizing the table before a load: the usual length of a record line, and a bound that a file
+// far larger than any release's cache does not pass on to the allocation.
+constexpr uint64_t kTypicalLineBytes = 128;
+constexpr uint64_t kMaxReserve = 1u << 20;
 
 // Leading white space skipped, then decimal digits up to the first other character. No digits
 // read as 0; a value too large for 64 bits stays at the largest one, and so never matches a file.
@@ -89,6 +93,13 @@ void ForEachLine(FILE* file, Take take) {
   if (!tooLong && !line.empty()) take(std::string_view(line), false);
 }
 
+// The cache file's first line.
+std::string VersionLine(int32_t version) {
+  char text[16];
+  snprintf(text, sizeof text, "v%" PRId32, version);
+  return text;
+}
+
 // The journal's first line: the cache file it adds to, by size and write time, as the cache
 // itself recognises a file.
 std::string JournalHeader(uint64_t size, uint64_t writeTime) {
@@ -143,22 +154,44 @@ std::u16string CacheJournalPath(const std::u16string& installFolder) {
   return WorkFilePath(installFolder, kCacheJournalName);
 }
 
-void LoadCache(const std::u16string& installFolder, VerificationCache* cache) {
+void LoadCache(const std::u16string& installFolder, VerificationCache* cache, LoadedCache* loaded) {
+  LoadedCache found;
   std::u16string base = CacheFilePath(installFolder);
   FILE* file = platform::OpenStream(base, "rb");
-  if (!file) return;
-  ForEachLine(file, [cache](std::string_view line, bool) {
+  if (!file) {
+    if (loaded) *loaded = found;
+    return;
+  }
+  bool startedEmpty = cache->empty();
+  // Sized for the file once, instead of growing through a dozen rehashes of every record: its
+  // lines run to some 120 bytes each (a digest, two numbers and a path).
+  uint64_t size = 0;
+  uint64_t writeTime = 0;
+  bool known = GetFileSizeAndTime(base, &size, &writeTime);
+  if (known) cache->reserve(cache->size() + (size_t)std::min<uint64_t>(size / kTypicalLineBytes, kMaxReserve));
+  size_t lines = 0;
+  bool lastEnded = true;
+  ForEachLine(file, [&](std::string_view line, bool ended) {
+    lastEnded = ended;
+    if (lines++ == 0 && !line.empty() && line.front() == 'v') {
+      found.versionLine.assign(line);
+      return true;
+    }
     ReadLine(line, cache);
     return true;
   });
+  found.records = cache->size();
+  // A damaged line, a path recorded twice, a last line cut short or a read that failed on the way
+  // all make the file other than what a save of these records writes.
+  size_t recordLines = lines - (found.versionLine.empty() ? 0 : 1);
+  found.exact = startedEmpty && lastEnded && !ferror(file) && recordLines == found.records;
   fclose(file);
+  if (loaded) *loaded = found;
 
   // A journal left beside another cache file (a whole save whose removal of the journal did not
   // reach the disk, or a launcher that keeps no journal and rewrote the cache file) would bring
   // back records that file dropped.
-  uint64_t size = 0;
-  uint64_t writeTime = 0;
-  if (!GetFileSizeAndTime(base, &size, &writeTime)) return;
+  if (!known) return;
   file = platform::OpenStream(CacheJournalPath(installFolder), "rb");
   if (!file) return;
   std::string header = JournalHeader(size, writeTime);
@@ -166,6 +199,7 @@ void LoadCache(const std::u16string& installFolder, VerificationCache* cache) {
   ForEachLine(file, [&](std::string_view line, bool ended) {
     if (first) {
       first = false;
+      if (loaded) loaded->journal = ended && line == header;
       return ended && line == header;
     }
     // Additions go on at the end: a line cut short by a crash may stand for another path.
@@ -201,7 +235,8 @@ SavedCache SaveCache(const std::u16string& installFolder, const VerificationCach
   std::u16string temporary = target + u".tmp";
   FILE* file = platform::OpenStream(temporary, "wb");
   if (!file) return saved;
-  fprintf(file, "v%" PRId32 "\n", version);
+  std::string versionLine = VersionLine(version) + "\n";
+  fwrite(versionLine.data(), 1, versionLine.size(), file);
   // std::string orders its bytes as unsigned values, so UTF-8 paths sort after ASCII ones.
   std::vector<const VerificationCache::value_type*> ordered;
   ordered.reserve(cache.size());
@@ -226,4 +261,16 @@ void SaveCacheChanges(const std::u16string& installFolder, const VerificationCac
                       const std::vector<std::string>& changedPaths, SavedCache* saved) {
   if (saved->whole && AppendToJournal(installFolder, cache, changedPaths, saved)) return;
   *saved = SaveCache(installFolder, cache, 0);
+}
+
+bool CacheFileHolds(const LoadedCache& loaded, const VerificationCache& cache, int32_t version) {
+  return loaded.exact && !loaded.journal && loaded.records == cache.size() && loaded.versionLine == VersionLine(version);
+}
+
+SavedCache KeepCacheFile(const std::u16string& installFolder) {
+  SavedCache kept;
+  std::u16string journal = CacheJournalPath(installFolder);
+  bool journalGone = !platform::PathExists(journal) || platform::DeleteRegularFile(journal);
+  kept.whole = journalGone && GetFileSizeAndTime(CacheFilePath(installFolder), &kept.size, &kept.writeTime);
+  return kept;
 }

@@ -38,10 +38,30 @@ struct SavedCache {
   uint64_t writeTime = 0;
 };
 
+// What LoadCache found in the files, so that a session that changed nothing can leave the cache
+// file as it is instead of writing the same records again.
+struct LoadedCache {
+  std::string versionLine;  // the cache file's first line when it is a version line, else empty
+  size_t records = 0;       // in *cache once the cache file alone was read
+  bool exact = false;       // read to its end, and every other line a record of a path of its own
+  bool journal = false;     // a journal naming the cache file as it is was there
+};
+
 // Adds the file's records to *cache, then those of its journal, a later line for a path replacing
 // an earlier one. A missing or unreadable file adds nothing; damaged lines are skipped. The journal
 // counts only when it names the cache file as it is, and only its lines that reached their line end.
-void LoadCache(const std::u16string& installFolder, VerificationCache* cache);
+// loaded, when given, says what was found; it is exact only for a cache that was empty.
+void LoadCache(const std::u16string& installFolder, VerificationCache* cache, LoadedCache* loaded = nullptr);
+
+// True when the cache file LoadCache found is what SaveCache(cache, version) would write now: the
+// same version, every record of cache and nothing else (records only ever leave a loaded cache
+// or get replaced, which the caller rules out), and no journal to fold into it.
+bool CacheFileHolds(const LoadedCache& loaded, const VerificationCache& cache, int32_t version);
+
+// For the end of a session that found the cache file already right (CacheFileHolds): that file
+// described as SaveCache would describe it, any journal that does not belong to it removed as a
+// save removes it. Nothing is written.
+SavedCache KeepCacheFile(const std::u16string& installFolder);
 
 // Hands take every record of the cache file alone (not its journal), in the file's order, with
 // its path, size and write time, until take returns false. False when the file cannot be read,

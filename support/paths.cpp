@@ -1,7 +1,19 @@
 #include "support/paths.h"
 
 #include "platform/files.h"
+#include "platform/folder_lookup.h"
 #include "support/text.h"
+
+namespace {
+
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if ((unsigned char)c >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool IsReservedDeviceName(std::string_view name) {
   // The part before the first dot names the device, so "nul.txt" and "Con.tar.gz" are taken too;
@@ -41,6 +53,8 @@ bool ManifestPathToLocal(std::u16string_view installFolder, std::string_view man
   if (manifestPath.empty() || manifestPath.front() == '/') return false;
   // A NUL byte would cut the name short at the system call, so "Main.exe\0x" would reach Main.exe.
   if (manifestPath.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos) return false;
+  // Room for the whole path at once: no UTF-8 text takes fewer bytes than UTF-16 units.
+  out->reserve(installFolder.size() + 1 + manifestPath.size());
   out->assign(installFolder);
   size_t start = 0;
   for (;;) {
@@ -49,7 +63,13 @@ bool ManifestPathToLocal(std::u16string_view installFolder, std::string_view man
     if (segment.empty() || segment == "." || segment == "..") return false;
     if (WindowsNameFaultOf(segment) != WindowsNameFault::None) return false;
     out->push_back(u'\\');
-    out->append(Utf8ToWide(segment));
+    // Plain ASCII, nearly every name of a release, is its own UTF-16: appended as it is, without
+    // a string of its own for each of the some 100,000 segments a start converts.
+    if (IsAscii(segment)) {
+      out->append(segment.begin(), segment.end());
+    } else {
+      out->append(Utf8ToWide(segment));
+    }
     if (slash == std::string_view::npos) return true;
     start = slash + 1;
   }
@@ -82,10 +102,24 @@ void CreateParentDirectories(const std::u16string& filePath) {
   platform::CreateFolder(parent);
 }
 
-bool GetFileSizeAndTime(const std::u16string& path, uint64_t* size, uint64_t* writeTime) {
-  platform::PathInfo info;
-  if (!platform::GetPathInfo(path, &info) || info.isDirectory) return false;
+namespace {
+
+bool SizeAndTimeOfFile(bool found, const platform::PathInfo& info, uint64_t* size, uint64_t* writeTime) {
+  if (!found || info.isDirectory) return false;
   *size = info.size;
   *writeTime = info.writeTime;
   return true;
+}
+
+}  // namespace
+
+bool GetFileSizeAndTime(const std::u16string& path, uint64_t* size, uint64_t* writeTime) {
+  platform::PathInfo info;
+  return SizeAndTimeOfFile(platform::GetPathInfo(path, &info), info, size, writeTime);
+}
+
+bool GetFileSizeAndTime(platform::FolderLookup& lookup, const std::u16string& path, uint64_t* size,
+                        uint64_t* writeTime) {
+  platform::PathInfo info;
+  return SizeAndTimeOfFile(lookup.GetInfo(path, &info), info, size, writeTime);
 }

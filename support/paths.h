@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class FolderLookup;
+}
+
 // Builds folder + "\" + segment for each "/"-separated segment. False for anything that could
 // leave the folder: empty path, leading "/", any backslash, colon or NUL byte, an empty, "." or ".."
 // segment; and for a segment that is not a name Windows can hold (WindowsNameFaultOf): a device
@@ -37,3 +41,6 @@ void CreateParentDirectories(const std::u16string& filePath);
 
 // True for an existing regular file (not a folder); the outputs are untouched otherwise.
 bool GetFileSizeAndTime(const std::u16string& path, uint64_t* size, uint64_t* writeTime);
+// The same through a lookup that keeps the last folder at hand, for a pass over many files.
+bool GetFileSizeAndTime(platform::FolderLookup& lookup, const std::u16string& path, uint64_t* size,
+                        uint64_t* writeTime);

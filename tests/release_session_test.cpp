@@ -33,6 +33,8 @@ std::string U8(std::u16string_view text) { return WideToUtf8(text); }
 
 // A file an earlier release had and every release here retires.
 constexpr char kRetired[] = "Data/viejo.bin";
+// How much later a touched file's write time is: a minute, in file-time units (100 ns).
+constexpr uint64_t kTouchedLater = 600000000ULL;
 
 // A small release: two files whose bytes depend on the version, and the manifest that lists them.
 struct Release {
@@ -286,6 +288,7 @@ enum class Since {
   Nothing,
   FileRewritten,         // a listed file now holds other bytes of its size (another write time)
   FileGone,              // a listed file deleted
+  FileTouched,           // a listed file written again with the same bytes (another write time)
   RetiredBack,           // a file the manifest retires copied back
   PowerCutMidSession,    // an unfinished session's mark, and a file of other bytes with the old size and time
   CacheFromOlderLauncher,  // a file replaced and recorded, by a launcher that keeps no settled file
@@ -303,15 +306,17 @@ TEST_F(ReleaseSessionThreads, AnUnchangedFolderIsSettledWithoutItsManifest) {
     bool settled;           // the start goes by the cache file alone
     int32_t downloaded;     // files the session installs
     int32_t deleted;
+    bool cacheKept;         // the cache file is left as it was: the start changed no record
   } rows[] = {
-      {"nothing", Since::Nothing, true, 0, 0},
-      {"a listed file rewritten", Since::FileRewritten, false, 1, 0},
-      {"a listed file gone", Since::FileGone, false, 1, 0},
-      {"a retired file back", Since::RetiredBack, false, 0, 1},
-      {"a power cut in a later session", Since::PowerCutMidSession, false, 1, 0},
-      {"a cache written by an older launcher", Since::CacheFromOlderLauncher, false, 1, 0},
-      {"no settled file", Since::SettledFileGone, false, 0, 0},
-      {"the next release", Since::NextRelease, false, 2, 0},
+      {"nothing", Since::Nothing, true, 0, 0, true},
+      {"a listed file rewritten", Since::FileRewritten, false, 1, 0, false},
+      {"a listed file gone", Since::FileGone, false, 1, 0, false},
+      {"a listed file touched", Since::FileTouched, false, 0, 0, false},
+      {"a retired file back", Since::RetiredBack, false, 0, 1, false},
+      {"a power cut in a later session", Since::PowerCutMidSession, false, 1, 0, false},
+      {"a cache written by an older launcher", Since::CacheFromOlderLauncher, false, 1, 0, false},
+      {"no settled file", Since::SettledFileGone, false, 0, 0, true},
+      {"the next release", Since::NextRelease, false, 2, 0, false},
   };
   int index = 0;
   for (const Row& row : rows) {
@@ -341,6 +346,10 @@ TEST_F(ReleaseSessionThreads, AnUnchangedFolderIsSettledWithoutItsManifest) {
         break;
       case Since::FileGone:
         ASSERT_TRUE(platform::DeleteRegularFile(install + u"\\Main.exe"));
+        break;
+      case Since::FileTouched:
+        // Hashed and recorded anew: a start that kept the old record would hash it every time.
+        ASSERT_TRUE(platform::SetWriteTime(map, writeTime + kTouchedLater));
         break;
       case Since::RetiredBack:
         WriteTestFile(install + u"\\Data\\viejo.bin", "retired");
@@ -392,12 +401,27 @@ TEST_F(ReleaseSessionThreads, AnUnchangedFolderIsSettledWithoutItsManifest) {
     bool fetched = row.since == Since::NextRelease;
     EXPECT_EQ(log.Requested(site, "manifest.json", fetched), fetched);
     EXPECT_EQ(ReadTestFile(keptRecord), record);
+    platform::PathInfo cacheAfter;
+    ASSERT_TRUE(platform::GetPathInfo(cacheFile, &cacheAfter));
+    if (row.cacheKept) {
+      EXPECT_EQ(cacheAfter.writeTime, cacheBefore.writeTime);
+    } else {
+      // Whatever changed is in the cache file: every listed file as its record says.
+      VerificationCache cache;
+      LoadCache(install, &cache);
+      for (const auto& [path, recorded] : cache) {
+        uint64_t fileSize = 0, fileTime = 0;
+        std::u16string local;
+        ASSERT_TRUE(ManifestPathToLocal(install, path, &local)) << path;
+        EXPECT_TRUE(GetFileSizeAndTime(local, &fileSize, &fileTime)) << path;
+        EXPECT_EQ(fileSize, recorded.size) << path;
+        EXPECT_EQ(fileTime, recorded.writeTime) << path;
+      }
+    }
     if (row.settled) {
       // Nothing changed, so nothing was written.
-      platform::PathInfo cacheAfter, recordAfter;
-      ASSERT_TRUE(platform::GetPathInfo(cacheFile, &cacheAfter));
+      platform::PathInfo recordAfter;
       ASSERT_TRUE(platform::GetPathInfo(keptRecord, &recordAfter));
-      EXPECT_EQ(cacheAfter.writeTime, cacheBefore.writeTime);
       EXPECT_EQ(recordAfter.writeTime, recordBefore.writeTime);
       continue;
     }

@@ -290,4 +290,71 @@ TEST_F(VerificationCacheThreadsSha256, SavesAreWholeWhenTheJournalCannotBeWritte
   }
 }
 
+
+// A session that changed no record may leave the cache file as it is, but only a file that a save
+// of the same records and version would write again: anything else (another version, a journal
+// still to fold in, a record missing, lines a save would drop) is saved whole as before.
+TEST_F(VerificationCacheThreadsSha256, ACacheFileIsKeptOnlyWhenASaveWouldWriteItAgain) {
+  const VerificationCache records = {{"a", {1, 1, "da"}}, {"b", {2, 2, "db"}}};
+  struct Case {
+    const char* name;
+    std::function<void(const std::u16string& folder)> make;  // the files the load finds
+    int32_t version;                                            // the session's
+    bool forgetOne;                                             // the session dropped a record
+    bool holds;
+  } cases[] = {
+      {"as saved, same version", [&](auto& f) { SaveCache(f, records, 7); }, 7, false, true},
+      {"an older version", [&](auto& f) { SaveCache(f, records, 6); }, 7, false, false},
+      {"a mid-session save", [&](auto& f) { SaveCache(f, records, 0); }, 7, false, false},
+      {"a record forgotten since the load", [&](auto& f) { SaveCache(f, records, 7); }, 7, true, false},
+      {"a journal to fold in",
+       [&](auto& f) {
+         SavedCache saved = SaveCache(f, records, 7);
+         VerificationCache more = records;
+         more["c"] = {3, 3, "dc"};
+         SaveCacheChanges(f, more, {"c"}, &saved);
+       },
+       7, false, false},
+      {"a path recorded twice",
+       [](auto& f) { WriteTestFile(CacheFilePath(f), "v7\n1\t1\tda\ta\n2\t2\tdb\tb\n1\t1\tda\ta\n"); }, 7, false, false},
+      {"a damaged line", [](auto& f) { WriteTestFile(CacheFilePath(f), "v7\n1\t1\tda\ta\n2\t2\tdb\tb\nx\n"); }, 7, false,
+       false},
+      {"the last line without its end", [](auto& f) { WriteTestFile(CacheFilePath(f), "v7\n1\t1\tda\ta\n2\t2\tdb\tb"); },
+       7, false, false},
+      {"no version line", [](auto& f) { WriteTestFile(CacheFilePath(f), "1\t1\tda\ta\n2\t2\tdb\tb\n"); }, 7, false, false},
+      {"written by hand as a save writes it",
+       [](auto& f) { WriteTestFile(CacheFilePath(f), "v7\n1\t1\tda\ta\n2\t2\tdb\tb\n"); }, 7, false, true},
+      {"no cache file", [](auto&) {}, 7, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::RemoveTree(WorkFolder());
+    c.make(folder_.path());
+    VerificationCache cache;
+    LoadedCache loaded;
+    LoadCache(folder_.path(), &cache, &loaded);
+    if (c.forgetOne) cache.erase("a");
+    EXPECT_EQ(CacheFileHolds(loaded, cache, c.version), c.holds);
+  }
+}
+
+// Kept as it is, the file is described as a save would describe it, and a journal that belongs
+// to no save of it goes as a save would remove it.
+TEST_F(VerificationCacheThreadsSha256, AKeptCacheFileIsDescribedAsASaveDescribesIt) {
+  SavedCache saved = SaveCache(folder_.path(), {{"a", {1, 1, "da"}}}, 7);
+  ASSERT_TRUE(saved.whole);
+  std::string text = ReadTestFile(CacheFilePath(folder_.path()));
+  WriteTestFile(CacheJournalPath(folder_.path()), "base\t0\t0\n5\t5\tdz\tz\n");
+
+  SavedCache kept = KeepCacheFile(folder_.path());
+  EXPECT_TRUE(kept.whole);
+  EXPECT_FALSE(kept.journalStarted);
+  EXPECT_EQ(kept.size, saved.size);
+  EXPECT_EQ(kept.writeTime, saved.writeTime);
+  EXPECT_EQ(ReadTestFile(CacheFilePath(folder_.path())), text);
+  EXPECT_FALSE(platform::PathExists(CacheJournalPath(folder_.path())));
+
+  platform::DeleteRegularFile(CacheFilePath(folder_.path()));
+  EXPECT_FALSE(KeepCacheFile(folder_.path()).whole);
+}
 }  // namespace
