@@ -16,8 +16,9 @@
 # and processor time (user + system) of the emulated program plus what the Wine server and Wine's
 # background programs spent meanwhile, which stays meaningful when other work shares the
 # processors. Runs are interleaved, line by line (this build then the other, the other then this
-# on the next run, ...), and each line gives the medians of RUNS and the ratio of this build's
-# median to the other's: above 1.00 is slower than the other build.
+# on the next run, ...), and each line gives the medians of RUNS, the ratio of this build's median
+# to the other's, and the median of the runs' own ratios (a run's two sessions follow each other,
+# so they share the machine's load): above 1.00 is slower than the other build.
 #
 #   bench/win32_compare.sh --other BUILD [--this BUILD] [--files N] [--bytes N] [--runs N] [--release DIR]
 #   bench/win32_compare.sh --other ../base/build/win32        this tree's build/win32 against another
@@ -143,21 +144,27 @@ done
 median() { tr ' ' '\n' <<< "$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 seconds() { awk -v ms="$1" 'BEGIN { printf "%.2f s", ms / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+run_ratio() { # this build's figures, the other's, run by run
+  paste -d' ' <(tr ' ' '\n' <<< "$1" | grep .) <(tr ' ' '\n' <<< "$2" | grep .) | awk '{ print $1 / $2 }' |
+    sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] }'
+}
 
 echo
 echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "medians of $runs runs; ratio: this build's median over the other's (above 1.00: slower)"
+echo "medians of $runs runs; ratio: this build's median over the other's; runs: the median of the"
+echo "runs' own ratios (above 1.00: this build is slower)"
 echo
-format='%-40s %9s %9s %9s %9s %7s %7s\n'
-printf "$format" "" "this" "this" "other" "other" "wall" "cpu"
-printf "$format" "" "wall" "cpu" "wall" "cpu" "ratio" "ratio"
+format='%-40s %9s %9s %9s %9s %7s %7s %7s %7s\n'
+printf "$format" "" "this" "this" "other" "other" "wall" "cpu" "wall" "cpu"
+printf "$format" "" "wall" "cpu" "wall" "cpu" "ratio" "ratio" "runs" "runs"
 row() { # label, line
   local tw tc ow oc
   tw=$(median "${wall[$2-this]}") tc=$(median "${cpu[$2-this]}")
   ow=$(median "${wall[$2-other]}") oc=$(median "${cpu[$2-other]}")
   printf "$format" "$1" "$(seconds "$tw")" "$(seconds "$tc")" "$(seconds "$ow")" "$(seconds "$oc")" \
-    "$(ratio "$tw" "$ow")" "$(ratio "$tc" "$oc")"
+    "$(ratio "$tw" "$ow")" "$(ratio "$tc" "$oc")" \
+    "$(run_ratio "${wall[$2-this]}" "${wall[$2-other]}")" "$(run_ratio "${cpu[$2-this]}" "${cpu[$2-other]}")"
 }
 row "fresh install over HTTP" fresh
 row "up-to-date session" uptodate
