@@ -14,7 +14,8 @@
 # prefix takes 20 to 80 s; the Wine server stays up 30 s after the last program, so the next start
 # takes about a second instead of several. Wine's background processes write to .wine32.log,
 # never holding the caller's pipe open. Wine passes the environment (CORVANE_UPDATE_URL,
-# CORVANE_TEST_*) on to the program.
+# CORVANE_TEST_*) on to the program. CORVANE_WIN32_WRAPPER=COMMAND runs COMMAND LOADER PROGRAM.exe
+# [ARGUMENTS...] instead, once Wine is ready, e.g. to time the program alone (bench/wine_timed.py).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps=${CORVANE_DEPS_DIR:-$root/.deps}
@@ -48,4 +49,4 @@ echo ":corvane-i386:M::$magic:$mask:$qemu:F" > /proc/sys/fs/binfmt_misc/register
   die "qemu could not be registered for 32-bit programs"
 
 source "$root/scripts/wine-env.sh" 32 || die "the 32-bit Wine prefix is not usable"
-exec "$wine_loader" "$@"
+exec ${CORVANE_WIN32_WRAPPER:+"$CORVANE_WIN32_WRAPPER"} "$wine_loader" "$@"
