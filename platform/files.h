@@ -87,6 +87,9 @@ class OutputFile {
   bool IsOpen() const { return handle_ != -1; }
 
  private:
+  // Create and CreateNew: the system's flag for what happens when the file exists.
+  bool Open(const std::u16string& path, int how);
+
   intptr_t handle_ = -1;
 };
 

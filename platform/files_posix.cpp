@@ -165,17 +165,13 @@ void InputFile::Close() {
 
 OutputFile::~OutputFile() { Close(); }
 
-bool OutputFile::Create(const std::u16string& path) {
-  Close();
-  int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  handle_ = fd;
-  return true;
-}
+bool OutputFile::Create(const std::u16string& path) { return Open(path, O_TRUNC); }
 
-bool OutputFile::CreateNew(const std::u16string& path) {
+bool OutputFile::CreateNew(const std::u16string& path) { return Open(path, O_EXCL); }
+
+bool OutputFile::Open(const std::u16string& path, int how) {
   Close();
-  int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   handle_ = fd;
   return true;

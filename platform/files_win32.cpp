@@ -169,17 +169,13 @@ void InputFile::Close() {
 
 OutputFile::~OutputFile() { Close(); }
 
-bool OutputFile::Create(const std::u16string& path) {
-  Close();
-  HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  handle_ = reinterpret_cast<intptr_t>(h);
-  return true;
-}
+bool OutputFile::Create(const std::u16string& path) { return Open(path, CREATE_ALWAYS); }
 
-bool OutputFile::CreateNew(const std::u16string& path) {
+bool OutputFile::CreateNew(const std::u16string& path) { return Open(path, CREATE_NEW); }
+
+bool OutputFile::Open(const std::u16string& path, int how) {
   Close();
-  HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, (DWORD)how, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<intptr_t>(h);
   return true;
